@@ -1,0 +1,40 @@
+#pragma once
+// Module Biblio: the state every form shares and the small routines they all use.
+#include <QString>
+#include <QVariant>
+
+namespace Biblio {
+
+// Shared state (all start empty, zero or false).
+extern QVariant gBaseDatos;       // full path of the database file
+extern QString gPeriodo;          // number of the current period, as text
+extern QString gNitProveedor;     // supplier tax id handed to the supplier catalogue
+extern bool gProveedorNuevo;      // the catalogue has just saved the handed-over supplier
+extern bool gPlanillaAbierta;     // a worksheet form is loaded
+extern qint16 gPeriodoNo;         // loaded period: number
+extern QString gPeriodoDel;       // loaded period: first date, dd/MM/yyyy
+extern QString gPeriodoAl;        // loaded period: last date, dd/MM/yyyy
+extern double gCoeficiente;       // loaded period: coefficient
+
+// The connect string of every direct open of the database.
+inline const QString kConnect = QStringLiteral(";pwd=MIRVOSK");
+
+// Loads the period numbered gPeriodo into gPeriodoNo, gPeriodoDel, gPeriodoAl and gCoeficiente.
+// Nothing is reported; when the period cannot be loaded the four values keep what they held.
+void CargaPeriodo();
+
+
+// True when the last character is the right modulus-11 check character for the ones before it.
+bool ValidaNit(const QString& nit);
+
+// The text without its leading zeros (characters that sort below "0" stay; from the first
+// character above "0" on, everything stays).
+QString QuitaCerosIzquierda(const QString& nit);
+
+// True when the value is not recognised as a date.
+bool FechaInvalida(const QVariant& value);
+
+// An amount in upper-case Spanish words, ending in "EXACTOS" or "CON nn/100".
+QString NumeroALetras(double amount);
+
+} // namespace Biblio
