@@ -1,0 +1,518 @@
+// The program's forms under the real window system: opened from the main window's menus, driven
+// with real mouse clicks on combo arrows, list rows and grid rows, with real message boxes
+// answered from a timer. What the handler tests cannot see: the focus events Qt sends around a
+// combo's list and a modal box, the grid's highlight, and a form closed and opened again.
+#include "alternate_forms/frm_imp_rep.h"
+#include "alternate_forms/frm_imprime.h"
+#include "alternate_forms/frm_ingresos.h"
+#include "catalogs/frm_contribuyente.h"
+#include "catalogs/frm_gastos.h"
+#include "catalogs/frm_proveedor.h"
+#include "core/mdi_menu.h"
+#include "export/frm_envios.h"
+#include "income_tax/frm_isr.h"
+#include "platform/ui/data_control.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/status_bar.h"
+#include "printing/frm_report01.h"
+#include "printing/frm_reportes.h"
+#include "support/real_dialogs.h"
+#include "worksheet/planillas_fixture.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionComboBox>
+#include <QToolButton>
+#include <QtTest>
+#include <algorithm>
+
+using namespace fixture;
+
+namespace {
+
+const QString kNoFolder = QStringLiteral(
+    "No ha especificado el directorio de exportación válido. Imposible iniciar el proceso de exportacion..");
+const QString kNoUser = QStringLiteral(" Debe seleccionar al menos un usuario...");
+const QString kAmount = QStringLiteral("Debe ingresar una cantidad válida...");
+
+QPoint arrowOf(QComboBox* combo)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    option.subControls = QStyle::SC_All;
+    return combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo).center();
+}
+
+// Opens a combo's list with a click on its arrow and closes it again with Esc.
+void openAndCloseList(QComboBox* combo)
+{
+    QTest::mouseClick(combo, Qt::LeftButton, {}, arrowOf(combo));
+    QTRY_VERIFY2(combo->view()->isVisible(), qPrintable(combo->objectName() + QStringLiteral(": the list opens on the first click")));
+    QTest::keyClick(combo->view(), Qt::Key_Escape);
+    QTRY_VERIFY(!combo->view()->isVisible());
+}
+
+// Chooses a row of a combo's open list with the mouse.
+void pickInList(QComboBox* combo, const QString& text)
+{
+    QTest::mouseClick(combo, Qt::LeftButton, {}, arrowOf(combo));
+    QTRY_VERIFY(combo->view()->isVisible());
+    QTest::qWait(QApplication::doubleClickInterval() + 50);   // a list takes no click at once
+    const int row = combo->findText(text);
+    QVERIFY2(row >= 0, qPrintable(text));
+    combo->view()->scrollTo(combo->view()->model()->index(row, 0));
+    const QRect cell = combo->view()->visualRect(combo->view()->model()->index(row, 0));
+    QTest::mouseClick(combo->view()->viewport(), Qt::LeftButton, {}, cell.center());
+    QTRY_VERIFY(!combo->view()->isVisible());
+}
+
+QString prompt(ui::Form* form)
+{
+    auto* stat = form->findChild<ui::StatusBar*>(QStringLiteral("Stat"));
+    return stat ? stat->panel(3).text() : QString();
+}
+
+// Double-clicks a grid row as a user does: a press and release, then the double click.
+void doubleClickRow(ui::DBGrid* grid, int row)
+{
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    const QPoint at = grid->cellRect(row, 1).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+}
+
+// The program's main window on the worksheet database: taxpayers A and B (and C, who has B's
+// name), period 4, A's worksheet of three documents, B's and C's of one each.
+struct Program {
+    Worksheet ws;
+    const QString nitC = nit(1000003);
+    support::RealDialogs real;
+    QStringList trace;
+    MDIMenu menu;
+
+    Program()
+    {
+        ws.db.exec(QStringLiteral(
+            "INSERT INTO Contribuyentes (\"No\", Nit, Nombre) VALUES (3, '%1', 'Bruno Díaz');"
+            "INSERT INTO Planilla_Enc (\"No\", Contribuyente, Periodo) VALUES (1, 1, 4), (2, 2, 4), (3, 3, 4);"
+            "INSERT INTO Planilla_Det (Enc, Provee, Tipo, Serie, NoDoc, Fecha, Gasto, Monto) VALUES "
+            "(1, '%2', '0', 'A', '101', 37483, 1, 100), (1, '%2', '0', 'A', '102', 37484, 2, 200),"
+            "(1, '%3', '7', NULL, '103', 37485, 3, 300), (2, '%2', '0', 'B', '201', 37483, 1, 50),"
+            "(3, '%3', '7', NULL, '301', 37483, 1, 75);")
+                       .arg(nitC, ws.prov1, ws.prov2));
+        ui::setFocusTrace([this](QWidget* control, bool entered) {
+            trace << control->objectName() + (entered ? QLatin1Char('+') : QLatin1Char('-'));
+        });
+        menu.resize(1280, 800);
+        menu.show();
+        menu.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&menu));
+    }
+    ~Program()
+    {
+        ui::setFocusTrace({});
+        menu.Unload();
+    }
+
+    template <class F> F* open(QAction* entry)
+    {
+        entry->trigger();
+        F* f = MDIMenu::findForm<F>();
+        [&] { QVERIFY(f && f->isLoaded() && f->isVisible()); }();
+        settle();
+        return f;
+    }
+
+    // An older form (no menu opens it), as an MDI child of the main window.
+    template <class F> F* show()
+    {
+        auto* f = MDIMenu::form<F>();
+        f->setMdiChild(true);
+        f->Show();
+        settle();
+        return f;
+    }
+
+    // Lets the focus and the activation settle, then forgets what happened so far.
+    void settle()
+    {
+        QTest::qWait(30);
+        trace.clear();
+        real.clear();
+    }
+};
+
+// The entry form (or an older one) with taxpayer A, supplier 1, "Factura" A 104 and a date: every
+// guard up to the expense type passes.
+void typeUpToTheDate(Program& p, frmPlanillas* f)
+{
+    pickTaxpayer(*f, p.ws.nitA);
+    ui::runHandler([&] { f->cmbProvee->setText(p.ws.prov1); });
+    enter([&](int& k) { f->cmbProvee_KeyPress(k); });
+    pickType(*f, 0);
+    ui::runHandler([&] {
+        f->txtSerie->setText(QStringLiteral("A"));
+        f->txtDoc->setText(QStringLiteral("104"));
+    });
+    enter([&](int& k) { f->txtDoc_KeyPress(k); });
+    ui::runHandler([&] { f->txtFecha->setText(QStringLiteral("20/08/2002")); });
+    p.settle();
+}
+
+} // namespace
+
+class TestFormsRealWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QApplication::setActiveWindow(nullptr); }
+    void everyComboOpensWithNoHandler_data();
+    void everyComboOpensWithNoHandler();
+    void expenseListOpensOnTheFirstClick();
+    void supplierHandOffEndsInTheTypeList();
+    void failedSaveSendsTheFocusWithItsPrompt();
+    void exportStartWithNothingChosen();
+    void returnEntryChecksCascade();
+    void returnSaveButtonIsDrawnUp();
+    void returnPromptAfterAMousePick();
+    void gridDoubleClickLoadsTheRowClicked_data();
+    void gridDoubleClickLoadsTheRowClicked();
+    void printFormGridFollowsItsSort();
+    void formsOpenedAgainStartAsDesigned();
+    void entryGridKeepsItsToolTip();
+};
+
+void TestFormsRealWindow::everyComboOpensWithNoHandler_data()
+{
+    QTest::addColumn<QString>("form");
+    for (const char* name : {"frmPlanillas", "frmReportes", "frmISR", "frmReport01", "frmContribuyente",
+                             "frmProveedor", "frmGastos", "frmIngresos", "frmImpRep", "frmImprime"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestFormsRealWindow::everyComboOpensWithNoHandler()
+{
+    QFETCH(QString, form);
+    Program p;
+    ui::Form* f = nullptr;
+    if (form == QLatin1String("frmPlanillas"))
+        typeUpToTheDate(p, p.open<frmPlanillas>(p.menu.mn00201)), f = MDIMenu::findForm<frmPlanillas>();
+    else if (form == QLatin1String("frmReportes"))
+        f = p.open<frmReportes>(p.menu.mn00202);
+    else if (form == QLatin1String("frmISR"))
+        f = p.open<frmISR>(p.menu.ISR);
+    else if (form == QLatin1String("frmReport01"))
+        f = p.open<frmReport01>(p.menu.mn00501);
+    else if (form == QLatin1String("frmContribuyente"))
+        f = p.open<frmContribuyente>(p.menu.mn00101);
+    else if (form == QLatin1String("frmProveedor"))
+        f = p.open<frmProveedor>(p.menu.mn00103);
+    else if (form == QLatin1String("frmGastos"))
+        f = p.open<frmGastos>(p.menu.mn00102);
+    else if (form == QLatin1String("frmIngresos"))
+        typeUpToTheDate(p, p.show<frmIngresos>()), f = MDIMenu::findForm<frmIngresos>();
+    else if (form == QLatin1String("frmImpRep"))
+        typeUpToTheDate(p, p.show<frmImpRep>()), f = MDIMenu::findForm<frmImpRep>();
+    else
+        f = p.show<frmImprime>();
+    QVERIFY(f);
+
+    // Leaving the expense box sends the focus to the amount box: it is visited last.
+    QList<QComboBox*> all = f->findChildren<QComboBox*>();
+    std::stable_partition(all.begin(), all.end(), [](QComboBox* c) { return c->objectName() != QLatin1String("cmbGasto"); });
+    int combos = 0;
+    for (QComboBox* c : all) {
+        if (!c->isVisible() || !c->isEnabled())
+            continue;
+        ++combos;
+        // The combo has the focus (entering it may say something: that is not the point here).
+        ui::SetFocus(c);
+        QTRY_COMPARE(f->focusedField(), static_cast<QWidget*>(c));
+        p.settle();
+        const QString before = prompt(f);
+        openAndCloseList(c);
+        openAndCloseList(c);
+        QVERIFY2(p.trace.isEmpty(), qPrintable(c->objectName() + QStringLiteral(": ") + p.trace.join(QLatin1Char(' '))));
+        QVERIFY2(p.real.shown().isEmpty(), qPrintable(c->objectName() + QStringLiteral(": ") + p.real.shown().join(QLatin1Char('|'))));
+        QCOMPARE(f->focusedField(), static_cast<QWidget*>(c));
+        QCOMPARE(prompt(f), before);
+    }
+    QVERIFY(combos > 0);
+}
+
+void TestFormsRealWindow::expenseListOpensOnTheFirstClick()
+{
+    Program p;
+    auto* f = p.open<frmPlanillas>(p.menu.mn00201);
+    typeUpToTheDate(p, f);
+
+    // Nothing chosen yet: a click on the arrow enters the box (its prompt) and opens its list.
+    QTest::mouseClick(f->cmbGasto, Qt::LeftButton, {}, arrowOf(f->cmbGasto));
+    QTRY_VERIFY(f->cmbGasto->view()->isVisible());
+    QCOMPARE(p.real.shown(), QStringList());
+    QVERIFY(prompt(f).startsWith(QStringLiteral("Seleccione el tipo de gasto")));
+    QCOMPARE(f->focusedField(), static_cast<QWidget*>(f->cmbGasto));
+    QTest::keyClick(f->cmbGasto->view(), Qt::Key_Escape);
+    QTRY_VERIFY(!f->cmbGasto->view()->isVisible());
+
+    // A choice in the list is Enter: the amount box is next.
+    pickInList(f->cmbGasto, QStringLiteral("Vestuario"));
+    QTRY_COMPARE(f->focusedField(), static_cast<QWidget*>(f->txtCantidad));
+    QCOMPARE(f->cmbGasto->BoundText(), QStringLiteral("2"));
+    QCOMPARE(p.real.shown(), QStringList());
+
+    // With an expense chosen, opening the list again from the box moves nothing.
+    ui::SetFocus(f->cmbGasto);
+    p.settle();
+    QCOMPARE(f->focusedField(), static_cast<QWidget*>(f->cmbGasto));
+    openAndCloseList(f->cmbGasto);
+    QCOMPARE(f->focusedField(), static_cast<QWidget*>(f->cmbGasto));
+    QCOMPARE(p.real.shown(), QStringList());
+}
+
+void TestFormsRealWindow::supplierHandOffEndsInTheTypeList()
+{
+    Program p;
+    auto* f = p.open<frmPlanillas>(p.menu.mn00201);
+    pickTaxpayer(*f, p.ws.nitA);
+    p.settle();
+    const QString newcomer = nit(5000009);
+
+    // An unknown supplier: Yes opens the catalogue, which saves it and closes; back in the entry
+    // form the supplier is taken and the focus is in the type list, with its prompt.
+    p.real.answerMsgBox(ui::vbYes);
+    ui::SetFocus(f->cmbProvee);
+    QTRY_COMPARE(f->focusedField(), static_cast<QWidget*>(f->cmbProvee));
+    QTest::keyClicks(f->cmbProvee, newcomer);
+    QTest::keyClick(f->cmbProvee, Qt::Key_Return);
+    QCOMPARE(p.real.shown(), QStringList{QStringLiteral(" Este proveedor no existe desea crearlo??")});
+    auto* catalogue = MDIMenu::findForm<frmProveedor>();
+    QVERIFY(catalogue && catalogue->isLoaded());
+    QCOMPARE(catalogue->cmbNit->Text(), newcomer);
+    catalogue->txtNombre->setText(QStringLiteral("Ferretería Nueva"));
+    QTest::mouseClick(catalogue->cmdGrabar, Qt::LeftButton);
+    QTRY_VERIFY(!catalogue->isLoaded());
+    QTRY_COMPARE(f->focusedField(), static_cast<QWidget*>(f->cmbTipo));
+    QCOMPARE(f->cmbProvee->Text(), newcomer);
+    QCOMPARE(f->cmbNProvee->Text(), QStringLiteral("Ferretería Nueva"));
+    QCOMPARE(prompt(f), QStringLiteral("Seleccione el tipo de doc. que ingresara..."));
+}
+
+void TestFormsRealWindow::failedSaveSendsTheFocusWithItsPrompt()
+{
+    Program p;
+    auto* f = p.open<frmPlanillas>(p.menu.mn00201);
+    typeUpToTheDate(p, f);
+    ui::runHandler([&] { f->cmbGasto->setBoundText(QStringLiteral("1")); });
+    p.settle();
+
+    // Grabar without an amount: the message, then the amount box entered with its own prompt.
+    QTest::mouseClick(f->cmdGrabar, Qt::LeftButton);
+    QCOMPARE(p.real.shown(), QStringList{kAmount});
+    QTRY_COMPARE(f->focusedField(), static_cast<QWidget*>(f->txtCantidad));
+    QCOMPARE(prompt(f), QStringLiteral("Ingrese el valor del docto. que ingresará(valido si es mayor de 0.00 )"));
+    QVERIFY(!f->cmdGrabar->isDown());
+}
+
+void TestFormsRealWindow::exportStartWithNothingChosen()
+{
+    Program p;
+    auto* f = p.open<frmEnvios>(p.menu.mn00203);
+    QCOMPARE(f->List1->count(), 3);
+
+    // No folder: the folder message and the browse button, whose entry check finds nothing
+    // selected and sends the user back to the list.
+    QTest::mouseClick(f->cmdIniciar, Qt::LeftButton);
+    QCOMPARE(p.real.shown(), (QStringList{kNoFolder, kNoUser}));
+    QTRY_COMPARE(f->focusedField(), static_cast<QWidget*>(f->List1));
+    QVERIFY(f->List1->isEnabled());
+    QVERIFY(f->DirDestino.isEmpty());
+}
+
+void TestFormsRealWindow::returnEntryChecksCascade()
+{
+    Program p;
+    auto* f = p.open<frmISR>(p.menu.ISR);
+    ui::runHandler([&] { f->cmbContrib->setText(p.ws.nitA); });
+    enter([&](int& k) { f->cmbContrib_KeyPress(k); });
+    p.settle();
+
+    // Two amounts that begin with a number but are none: entering the next field refuses the
+    // second, and entering that one refuses the first in turn.
+    ui::runHandler([&] {
+        f->casilla16->setText(QStringLiteral("5x"));
+        f->casilla17->setText(QStringLiteral("7y"));
+    });
+    QTest::mouseClick(f->txtNomPat2, Qt::LeftButton);
+    QCOMPARE(p.real.shown(), (QStringList{kAmount, kAmount}));
+    QTRY_COMPARE(f->focusedField(), static_cast<QWidget*>(f->casilla16));
+    QVERIFY(f->casilla17->Text().isEmpty());
+    QVERIFY(f->casilla16->Text().isEmpty());
+}
+
+void TestFormsRealWindow::returnSaveButtonIsDrawnUp()
+{
+    Program p;
+    auto* f = p.open<frmISR>(p.menu.ISR);
+    ui::runHandler([&] { f->cmbContrib->setText(p.ws.nitA); });
+    enter([&](int& k) { f->cmbContrib_KeyPress(k); });
+    ui::runHandler([&] { f->casilla38->setText(QStringLiteral("abc")); });
+    p.settle();
+
+    // Pressing the save button enters it; its check says something and the user lets go meanwhile.
+    p.real.whileOpen([&] { QTest::mouseRelease(f->cmdGrabar, Qt::LeftButton); });
+    QTest::mousePress(f->cmdGrabar, Qt::LeftButton);
+    QCOMPARE(p.real.shown(), QStringList{kAmount});
+    QTRY_VERIFY(!f->cmdGrabar->isDown());
+    QTRY_COMPARE(f->focusedField(), static_cast<QWidget*>(f->casilla38));
+}
+
+void TestFormsRealWindow::returnPromptAfterAMousePick()
+{
+    Program p;
+    auto* f = p.open<frmISR>(p.menu.ISR);
+    // What a print leaves in the status bar, with the focus on the print button.
+    ui::SetFocus(f->cmdImprime);
+    QTRY_COMPARE(f->focusedField(), static_cast<QWidget*>(f->cmdImprime));
+    f->Stat->panel(3).setText(QStringLiteral("Imprimir"));
+    p.settle();
+
+    // Picking a taxpayer with the mouse enters the taxpayer box and confirms it: the return is
+    // loaded, the focus is in line 1 and the taxpayer prompt is gone with the box.
+    pickInList(f->cmbContrib, p.ws.nitB);
+    QCOMPARE(f->txtNombre->text(), QStringLiteral("Bruno Díaz"));
+    QTRY_COMPARE(f->focusedField(), static_cast<QWidget*>(f->casilla16));
+    QCOMPARE(p.trace.mid(0, 2), (QStringList{QStringLiteral("cmdImprime-"), QStringLiteral("cmbContrib+")}));
+    QCOMPARE(prompt(f), QString());
+}
+
+void TestFormsRealWindow::gridDoubleClickLoadsTheRowClicked_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::newRow("entry form") << "frmPlanillas";
+    QTest::newRow("older entry form") << "frmIngresos";
+    QTest::newRow("entry form with print panel") << "frmImpRep";
+}
+
+void TestFormsRealWindow::gridDoubleClickLoadsTheRowClicked()
+{
+    QFETCH(QString, form);
+    Program p;
+    frmPlanillas* f = form == QLatin1String("frmPlanillas") ? p.open<frmPlanillas>(p.menu.mn00201)
+                    : form == QLatin1String("frmIngresos") ? static_cast<frmPlanillas*>(p.show<frmIngresos>())
+                                                           : p.show<frmImpRep>();
+    pickTaxpayer(*f, p.ws.nitA);
+    p.settle();
+    QCOMPARE(f->grdDetalle->rowCount(), 3);
+
+    // The user highlights the first row; then types the key of the third document, which the
+    // lookup finds: the highlight goes with it.
+    QTest::mouseClick(f->grdDetalle->viewport(), Qt::LeftButton, {}, f->grdDetalle->cellRect(0, 1).center());
+    QTRY_COMPARE(f->grdDetalle->currentRow(), 0);
+    ui::runHandler([&] { f->cmbProvee->setText(p.ws.prov2); });
+    enter([&](int& k) { f->cmbProvee_KeyPress(k); });
+    pickType(*f, 7);
+    ui::runHandler([&] { f->txtDoc->setText(QStringLiteral("103")); });
+    enter([&](int& k) { f->txtDoc_KeyPress(k); });
+    QCOMPARE(f->txtCantidad->Text().isEmpty(), false);
+    QTRY_COMPARE(f->grdDetalle->currentRow(), 2);
+
+    // A double click on the first row loads the first document, not the one found.
+    doubleClickRow(f->grdDetalle, 0);
+    QTRY_COMPARE(f->txtDoc->text(), QStringLiteral("101"));
+    QCOMPARE(f->cmbProvee->Text(), p.ws.prov1);
+    QCOMPARE(f->txtSerie->text(), QStringLiteral("A"));
+    QCOMPARE(f->grdDetalle->currentRow(), 0);
+
+    // And a double click on the second, the second.
+    doubleClickRow(f->grdDetalle, 1);
+    QTRY_COMPARE(f->txtDoc->text(), QStringLiteral("102"));
+}
+
+void TestFormsRealWindow::printFormGridFollowsItsSort()
+{
+    Program p;
+    auto* f = p.open<frmReportes>(p.menu.mn00202);
+    pickTaxpayer(*f, p.ws.nitA);
+    QCOMPARE(f->grdDetalle->rowCount(), 3);
+    QTRY_COMPARE(f->grdDetalle->currentRow(), 0);
+
+    // A sort by date, descending on the second click: the rows and the highlight follow the
+    // record set, which stands on its first row.
+    auto* header = f->grdDetalle->horizontalHeader();
+    const QPoint fecha(header->sectionViewportPosition(2) + 5, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, fecha);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, fecha);
+    QCOMPARE(f->grdDetalle->text(0, 4), QStringLiteral("103"));
+    QTRY_COMPARE(f->grdDetalle->currentRow(), 0);
+    QCOMPARE(f->dtDetalle->Recordset().field(QStringLiteral("NoDoc")).toString(), QStringLiteral("103"));
+}
+
+void TestFormsRealWindow::formsOpenedAgainStartAsDesigned()
+{
+    Program p;
+    // The print form shows A's worksheet, is closed and opened again: it shows no worksheet, only
+    // the taxpayer it last showed in the box, ready for Enter.
+    auto* print = p.open<frmReportes>(p.menu.mn00202);
+    pickTaxpayer(*print, p.ws.nitA);
+    QCOMPARE(print->txtNombre->text(), QStringLiteral("Ana Pérez"));
+    QCOMPARE(print->grdDetalle->rowCount(), 3);
+    // Another window comes to the front (the print form keeps its taxpayer), then the print
+    // form is closed.
+    p.open<frmContribuyente>(p.menu.mn00101);
+    QCOMPARE(print->ContribAnterior, QStringLiteral("1"));
+    QTest::mouseClick(print->cmdSalir, Qt::LeftButton);
+    QTRY_VERIFY(!print->isLoaded());
+    print = p.open<frmReportes>(p.menu.mn00202);
+    QCOMPARE(print->cmbContrib->Text(), p.ws.nitA);
+    QCOMPARE(print->txtNombre->text(), QString());
+    QCOMPARE(print->grdDetalle->rowCount(), 0);
+    QCOMPARE(print->txtTotfac->text(), QString());
+    enter([&](int& k) { print->cmbContrib_KeyPress(k); });
+    QCOMPARE(print->txtNombre->text(), QStringLiteral("Ana Pérez"));
+    QCOMPARE(print->grdDetalle->rowCount(), 3);
+    QTest::mouseClick(print->cmdSalir, Qt::LeftButton);
+
+    // The statistics form: the second of two taxpayers of one name is chosen, the form closed
+    // and opened again: nothing is chosen, and printing asks for a taxpayer.
+    auto* stats = p.open<frmReport01>(p.menu.mn00501);
+    QCOMPARE(stats->cmbOrganizacion->count(), 3);
+    ui::runHandler([&] { stats->cmbOrganizacion->setBoundText(QStringLiteral("3")); });
+    QCOMPARE(stats->cmbOrganizacion->BoundText(), QStringLiteral("3"));
+    QTest::mouseClick(stats->cmdExit, Qt::LeftButton);
+    QTRY_VERIFY(!stats->isLoaded());
+    stats = p.open<frmReport01>(p.menu.mn00501);
+    QCOMPARE(stats->cmbOrganizacion->Text(), QString());
+    QCOMPARE(stats->cmbOrganizacion->BoundText(), QString());
+    QVERIFY(stats->OptAreas->isChecked());
+    QTest::mouseClick(stats->cmdImprime, Qt::LeftButton);
+    QCOMPARE(p.real.shown(), QStringList{QStringLiteral(" Debe seleccionar un contribuyente válido...")});
+
+    // The entry form too: no taxpayer's boxes, no worksheet.
+    auto* entry = p.open<frmPlanillas>(p.menu.mn00201);
+    pickTaxpayer(*entry, p.ws.nitB);
+    QCOMPARE(entry->grdDetalle->rowCount(), 1);
+    QTest::mouseClick(entry->cmdSalir, Qt::LeftButton);
+    QTRY_VERIFY(!entry->isLoaded());
+    entry = p.open<frmPlanillas>(p.menu.mn00201);
+    QCOMPARE(entry->txtNombre->text(), QString());
+    QCOMPARE(entry->grdDetalle->rowCount(), 0);
+}
+
+void TestFormsRealWindow::entryGridKeepsItsToolTip()
+{
+    Program p;
+    auto* f = p.open<frmPlanillas>(p.menu.mn00201);
+    QCOMPARE(f->grdDetalle->toolTip(), QStringLiteral("Doble click para seleccionar..."));
+    QCOMPARE(f->grdDetalle->Caption(), QStringLiteral("LISTADO DE DOCUMENTOS..."));
+}
+
+QTEST_MAIN(TestFormsRealWindow)
+#include "test_forms_real_window.moc"
