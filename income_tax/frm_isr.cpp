@@ -661,13 +661,12 @@ void frmISR::skipToDeductions()
 
 void frmISR::cmdGrabar_GotFocus()
 {
-    refusedOnEntry_ = false;
     // Line 17 first, then every box before the computation fills the empty ones with "0": an
-    // amount emptied or never typed is reported, not saved as 0.
+    // amount emptied or never typed is reported, not saved as 0. A refusal sends the focus to
+    // the box, and the click that gave the button the focus then presses nothing.
     if (!refuseIfNotAmount(casilla38))
         return;
-    // The click that gave the button the focus comes next; it must not save what was refused.
-    refusedOnEntry_ = !ValidaCantidades();
+    ValidaCantidades();
     CalculaISR();
 }
 
@@ -676,10 +675,6 @@ void frmISR::cmdGrabar_GotFocus()
 
 void frmISR::cmdGrabar_Click()
 {
-    if (refusedOnEntry_) {
-        refusedOnEntry_ = false;
-        return;
-    }
     while (grabaUnaVez()) {
     }
 }

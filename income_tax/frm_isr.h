@@ -152,6 +152,5 @@ private:
     QMetaObject::Connection scrollToFocus_;   // scrolls the box that takes the focus into view
     QHash<QWidget*, std::function<void(int&)>> enterHandlers_;
     QString nitCargado_;
-    bool refusedOnEntry_ = false;     // the save button's entering check has just refused a box
     QVariant contribuyenteCargado_;   // the No of the loaded taxpayer (Null when not in the catalogue)
 };

@@ -262,12 +262,12 @@ void frmPlanillas::build()
     onKeyPress(cmbGasto, [this](int& k) { if (k == 13) { k = 0; cmbGasto_Click(); } });
     onGotFocus(cmbGasto, [this] { cmbGasto_GotFocus(); });
     onLostFocus(cmbGasto, [this] { cmbGasto_LostFocus(); });
-    onChange(cmbGasto, [this] { updateAmountWithoutTax(); });
     onChange(txtCantidad, [this] { txtCantidad_Change(); });
     onGotFocus(txtCantidad, [this] { txtCantidad_GotFocus(); });
     onKeyPress(txtCantidad, [this](int& k) { txtCantidad_KeyPress(k); });
     onLostFocus(txtCantidad, [this] { txtCantidad_LostFocus(); });
     onChange(txtUnitario, [this] { txtUnitario_Change(); });
+    onChange(cmbGasto, [this] { updateAmountWithoutTax(); });
     onKeyPress(txtUnitario, [this](int& k) { txtUnitario_KeyPress(k); });
     onLostFocus(txtUnitario, [this] { txtUnitario_LostFocus(); });
     onLostFocus(txtCalculos, [this] { txtCalculos_LostFocus(); });
@@ -908,7 +908,12 @@ void frmPlanillas::txtUnitario_Change()
 
 void frmPlanillas::updateAmountWithoutTax()
 {
-    if (!isFuelExpense())
+    // On the entry form every way out of a fuel's amount leads through the price, whose Enter or
+    // leaving works the total out (CalculaCombustible); the box keeps its value meanwhile. The
+    // older forms' amount can be left for the save directly: there the total follows the amount,
+    // the price and the fuel as they are typed, so that no save stores one worked out from an
+    // amount changed since.
+    if (variant().amountEnterToPrice || !isFuelExpense())
         return;
     const auto amount = readAmount(txtCantidad->Text());
     const auto price = readAmount(txtUnitario->Text());

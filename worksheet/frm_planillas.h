@@ -168,8 +168,8 @@ private:
     bool isFuelExpense() const;
     // The expense box shows the description of the row its text selects.
     void showExpenseRow();
-    // "Total Sin IDP" follows the amount, the price and the fuel: whenever they give an amount
-    // without the tax, the box shows it (and what the box shows is what the save stores).
+    // The older forms' "Total Sin IDP" follows the amount, the price and the fuel: whenever they
+    // give an amount without the tax, the box shows it (and what it shows is what the save stores).
     void updateAmountWithoutTax();
     // Leaving the price box of the older forms: with an amount and a price, both amounts are
     // shown formatted and the focus goes to the save; no message.

@@ -27,6 +27,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolButton>
+#include <utility>
 
 namespace ui {
 
@@ -38,7 +39,6 @@ namespace {
 struct FocusState {
     int depth = 0;
     bool draining = false;
-    int passing = 0;   // handlers of a field passed through are running: their moves are dropped
     QList<QPointer<QWidget>> queue;
     // The refusals given in this user action: prompt and the field they sent the focus to.
     QList<QPair<QString, QPointer<QWidget>>> refusals;
@@ -234,10 +234,6 @@ void SetFocus(QWidget* widget)
     if (!widget)
         return;
     FocusState& s = focusState();
-    // A field passed through on the way to where a leaving handler sent the focus sends it
-    // nowhere else.
-    if (s.passing > 0)
-        return;
     s.queue.append(widget);
     if (s.depth == 0 && !s.draining)
         drainFocusQueue();
@@ -438,33 +434,15 @@ public:
             runHandler(handler);
     }
 
-    // The GotFocus or LostFocus of a field a focus move enters or leaves. A field only passed
-    // through gives no notice, and the focus moves it asks for are dropped.
-    void callFocus(const std::function<void()>& handler, bool passing) const
-    {
-        struct PassingThrough {
-            PassingThrough() { ++focusState().passing; }
-            ~PassingThrough() { --focusState().passing; }
-            QuietNotices quiet;
-        };
-        if (!passing) {
-            call(handler);
-            return;
-        }
-        PassingThrough through;
-        call(handler);
-    }
-
     // The focus has moved to control, a control of this form. Leaving a field and entering
     // another are what the form hears of it: a window losing and getting back the activation,
     // and a combo opening or closing its own list, leave the field as it was, so they run
     // nothing, however many focus events Qt sends for them. The two handlers run in one scope:
     // the moves they ask for are made once both have run.
-    // When the field left sends the focus elsewhere, the field arrived at is passed through: it
-    // has the focus until that move is made, so it is entered and then left like any other
-    // (A left, B entered, B left, C entered, each once), but quietly: the field the leaving
-    // handler chose wins over the one clicked, so B's guards show no notice and move the focus
-    // nowhere; what else its handlers do (state they reset, a lookup) is done.
+    // When the LostFocus of the field left sends the focus elsewhere, the control arrived at (the
+    // one the user clicked or tabbed into) is passed over: none of its handlers run, and the end
+    // of the scope moves the focus on to where the leaving handler sent it, which is entered in
+    // full. The press that brought the focus to the control does nothing (pressOverruled).
     void fieldEntered(QWidget* control)
     {
         // The field the focus is in already, or the one being entered: a message box of the
@@ -473,10 +451,8 @@ public:
             return;
         const QPointer<QWidget> left = field_;
         const bool wasEntered = entered_;
-        const bool leftInPassing = passing_;
         field_ = control;
         entered_ = false;
-        passing_ = false;
         HandlerScope scope;
         const QList<QPointer<QWidget>>& queue = focusState().queue;
         const qsizetype queued = queue.size();
@@ -485,19 +461,20 @@ public:
                 focusTrace()(left, false);
             const auto it = routes_.constFind(left.data());
             if (it != routes_.constEnd())
-                callFocus(it->lostFocus, leftInPassing);
+                call(it->lostFocus);
         }
         // A message box of the leaving handler may have handed the focus to another field when it
         // closed: that one has been entered instead.
         if (field_ != control)
             return;
+        if (queue.size() > queued && queue.last() != control)
+            return;
         entered_ = true;
-        passing_ = queue.size() > queued && queue.last() != control;
         if (focusTrace())
             focusTrace()(control, true);
         const auto it = routes_.constFind(control);
         if (it != routes_.constEnd())
-            callFocus(it->gotFocus, passing_);
+            call(it->gotFocus);
     }
 
     QWidget* field() const { return field_; }
@@ -523,10 +500,16 @@ public:
                 keyAliases_.insert(combo->lineEdit(), widget);
                 combo->lineEdit()->installEventFilter(this);
             }
+            // A grid or list takes its mouse presses in its viewport.
+            if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
+                viewports_.insert(view->viewport(), widget);
+                view->viewport()->installEventFilter(this);
+            }
             connect(widget, &QObject::destroyed, this, [this, widget] {
                 routes_.remove(widget);
-                for (auto it = keyAliases_.begin(); it != keyAliases_.end();)
-                    it = it.value() == widget ? keyAliases_.erase(it) : std::next(it);
+                for (auto* aliases : {&keyAliases_, &viewports_})
+                    for (auto it = aliases->begin(); it != aliases->end();)
+                        it = it.value() == widget ? aliases->erase(it) : std::next(it);
             });
         }
         return routes_[widget];
@@ -540,10 +523,21 @@ protected:
         switch (event->type()) {
         case QEvent::KeyPress:
             return routeKey(watched, static_cast<QKeyEvent*>(event));
+        case QEvent::Shortcut:
+            return shortcutOverruled(watched);
         case QEvent::MouseButtonPress:
-            return pressOverruled(watched);
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick: {
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease: {
+            // A press that does nothing takes its release with it (a double click comes as a
+            // second press).
+            if (event->type() == QEvent::MouseButtonRelease) {
+                if (std::exchange(overruledPress_, false))
+                    return true;
+            } else if ((overruledPress_ = pressOverruled(controlOf(watched)))) {
+                return true;
+            }
+            if (event->type() == QEvent::MouseButtonPress)
+                return false;
             const auto it = routes_.constFind(watched);
             if (it == routes_.constEnd())
                 return false;
@@ -560,6 +554,28 @@ protected:
     }
 
 private:
+    // The control a widget's presses belong to: a combo's line edit to the combo, a view's
+    // viewport to the view.
+    QObject* controlOf(QObject* watched) const
+    {
+        if (QObject* view = viewports_.value(watched))
+            return view;
+        return keyAliases_.value(watched, watched);
+    }
+
+    // A button's access key (Alt and its underlined letter) presses it as a click does: the focus
+    // goes to the button first, with the handlers that go with it, and the button is pressed
+    // only when the focus stays there.
+    bool shortcutOverruled(QObject* watched)
+    {
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (!button || !routes_.contains(watched) || !button->isEnabled() || button->focusPolicy() == Qt::NoFocus)
+            return false;
+        if (field_ != button)
+            button->setFocus(Qt::ShortcutFocusReason);
+        return field_ != button;
+    }
+
     // Qt gives a control the focus before it hands it the press. When the handlers that ran for
     // it (the field left, or the control's own guard) sent the focus to another field of the
     // form, that field wins: the press does nothing more (it opens no list, presses no button).
@@ -618,10 +634,11 @@ private:
 
     QHash<QObject*, Routes> routes_;
     QHash<QObject*, QObject*> keyAliases_;
+    QHash<QObject*, QObject*> viewports_;   // a view's viewport -> the view
+    bool overruledPress_ = false;           // the last press was one that does nothing
     bool replaying_ = false;
     QPointer<QWidget> field_;   // the control the form's focus is in
-    bool entered_ = false;      // its GotFocus has run (not yet while the field before is being left)
-    bool passing_ = false;      // it was entered only on the way to where a leaving handler sent the focus
+    bool entered_ = false;      // its GotFocus has run (not while the field before is being left, nor when passed over)
 };
 
 } // namespace detail

@@ -45,12 +45,11 @@
 //   handler has returned; the GotFocus/LostFocus handlers it triggers run then. A handler that
 //   redirects the focus therefore never runs inside itself. At most kFocusCascadeLimit moves are
 //   made in a row; the rest of a runaway cascade is dropped with a warning.
-//   A move asked for by the LostFocus of the field left waits for the field arrived at: that one
-//   is entered and then left for the move (A lost, B got, B lost, C got, each once). B is only
-//   passed through: the field the leaving handler chose wins over the one clicked, so B's
-//   handlers run with their notices unshown (ui::QuietNotices) and their focus moves dropped,
-//   and the click that brought the focus to B does nothing more (it opens no list, presses no
-//   button). The same holds for a press on a control whose own guard sent the focus elsewhere.
+//   When the LostFocus of the field left moves the focus, the control the user clicked or tabbed
+//   into is passed over: none of its handlers run (A lost, C got), and the press that came with
+//   it does nothing (it opens no list, presses no button). The focus ends where the handler sent
+//   it, and that field's GotFocus runs in full. Each leaving handler in a chain takes its own
+//   press. A press on a control whose own guard sent the focus elsewhere does nothing either.
 //   Outside any handler SetFocus moves the focus at once.
 //   Tests that call a handler directly can wrap the call in runHandler() to get the same order as
 //   a real event.

@@ -230,6 +230,7 @@ void TestFrmIngresos::differences()
         } else if (step == QLatin1String("galon")) {
             fill(f, Doc{o.ws.prov2, 0, QStringLiteral("G"), QStringLiteral("77"), QStringLiteral("20/08/2002"),
                         QStringLiteral("24"), QStringLiteral("470.00"), QStringLiteral("47.00")});
+            ui::runHandler([&] { f.txtUnitario_LostFocus(); });   // the price is left for the save
             save(f);
             QCOMPARE(o.ws.rows().size(), 1);
             seen = o.ws.rows().at(0).section(QLatin1Char('|'), 5);

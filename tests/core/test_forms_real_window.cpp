@@ -11,6 +11,7 @@
 #include "core/mdi_menu.h"
 #include "export/frm_envios.h"
 #include "income_tax/frm_isr.h"
+#include "platform/db/db_error.h"
 #include "platform/ui/data_control.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/dialogs.h"
@@ -195,8 +196,8 @@ private slots:
     void printFormGridFollowsItsSort();
     void formsOpenedAgainStartAsDesigned();
     void entryGridKeepsItsToolTip();
-    void leavingHandlersEnterTheFieldClickedFirst_data();
-    void leavingHandlersEnterTheFieldClickedFirst();
+    void leavingHandlersPassOverTheFieldClicked_data();
+    void leavingHandlersPassOverTheFieldClicked();
     void leavingHandlersEndWhereTheyLead_data();
     void leavingHandlersEndWhereTheyLead();
     void guardOfTheListClickedWinsOverTheClick_data();
@@ -528,7 +529,7 @@ void TestFormsRealWindow::entryGridKeepsItsToolTip()
     QCOMPARE(f->grdDetalle->Caption(), QStringLiteral("LISTADO DE DOCUMENTOS..."));
 }
 
-void TestFormsRealWindow::leavingHandlersEnterTheFieldClickedFirst_data()
+void TestFormsRealWindow::leavingHandlersPassOverTheFieldClicked_data()
 {
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("left");        // the field whose leaving moves the focus
@@ -536,8 +537,7 @@ void TestFormsRealWindow::leavingHandlersEnterTheFieldClickedFirst_data()
     QTest::addColumn<QStringList>("trace");   // what the form hears, in order
     const auto row = [](const char* form, const char* left, const char* clicked, const char* target) {
         const QString l = QLatin1String(left), c = QLatin1String(clicked), t = QLatin1String(target);
-        QTest::addRow("%s %s", form, left) << QString::fromLatin1(form) << l << c
-                                           << QStringList{l + u'-', c + u'+', c + u'-', t + u'+'};
+        QTest::addRow("%s %s", form, left) << QString::fromLatin1(form) << l << c << QStringList{l + u'-', t + u'+'};
     };
     // The entry form: the expense box leads on to the amount, a fuel's amount to its price, the
     // price and the total to the save button, a name chosen without its tax id to the type list.
@@ -553,7 +553,7 @@ void TestFormsRealWindow::leavingHandlersEnterTheFieldClickedFirst_data()
     }
 }
 
-void TestFormsRealWindow::leavingHandlersEnterTheFieldClickedFirst()
+void TestFormsRealWindow::leavingHandlersPassOverTheFieldClicked()
 {
     QFETCH(QString, form);
     QFETCH(QString, left);
@@ -584,10 +584,11 @@ void TestFormsRealWindow::leavingHandlersEnterTheFieldClickedFirst()
             stand(f->cmdGrabar);   // leaving the price works the total out and moves on
         stand(f->findChild<QWidget*>(left));
     }
+    const bool confirmed = f->DocConfirmado;
     p.settle();
     QCOMPARE(f->focusedField()->objectName(), left);
 
-    // The field clicked is entered, then left for the field the handler asked for.
+    // The field clicked runs nothing: the focus goes from the field left to where it leads.
     auto* target = f->findChild<QWidget*>(clicked);
     QVERIFY(target && target->isVisible());
     QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(4, target->height() / 2));
@@ -596,30 +597,57 @@ void TestFormsRealWindow::leavingHandlersEnterTheFieldClickedFirst()
     QTest::qWait(30);
     QCOMPARE(p.trace, trace);
     QCOMPARE(p.real.shown(), QStringList());
-    if (clicked == QLatin1String("txtDoc")) {
-        // Entering the number asked for its Enter again: entering the date runs it (and its lookup).
-        QVERIFY(!f->DocConfirmado);
-    }
+    // The number box was not entered: the number stays confirmed as it was.
+    QCOMPARE(f->DocConfirmado, confirmed);
 }
+
+namespace {
+const QString kNoSupplier = QStringLiteral(" Debe seleccionar un proveedor válido...");
+const QString kNoTaxpayer = QStringLiteral(" Debe seleccionar un Contribuyente válido...");
+const QString kRange = QStringLiteral(" Debe ingresar una fecha entre el intervalo : 01/07/2002 al: 30/06/2003");
+const QString kBadNumber = QStringLiteral(" Debe ingresar un Número de Documento válido...");
+
+// What a field shows; "DocConfirmado" is the form's flag.
+QString shownIn(frmPlanillas* f, const QString& name)
+{
+    if (name == QLatin1String("DocConfirmado"))
+        return f->DocConfirmado ? QStringLiteral("true") : QStringLiteral("false");
+    QWidget* w = f->findChild<QWidget*>(name);
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        return combo->currentText();
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        return edit->text();
+    return QStringLiteral("<no field %1>").arg(name);
+}
+} // namespace
 
 void TestFormsRealWindow::leavingHandlersEndWhereTheyLead_data()
 {
     QTest::addColumn<QString>("form");
-    QTest::addColumn<QString>("left");      // how the form stands before: see the test
-    QTest::addColumn<QString>("into");      // the field clicked, or "Tab"
-    QTest::addColumn<QString>("end");       // where the focus ends, in the form and in Qt
-    QTest::addColumn<QStringList>("shown"); // the message boxes shown, in order
+    QTest::addColumn<QString>("left");        // how the form stands before: see the test
+    QTest::addColumn<QStringList>("steps");   // "click X", "arrow X" (a combo's arrow), "Tab", "type T"
+    QTest::addColumn<QStringList>("ends");    // where the focus is after each step
+    QTest::addColumn<QStringList>("shown");   // the message boxes shown, in order
+    QTest::addColumn<QStringList>("passed");  // fields passed over: they never run a handler
+    QTest::addColumn<QStringList>("texts");   // "field=text" at the end
     const QStringList none;
     const QStringList numeric{QStringLiteral(" Debe ingresar un cantidad numérica...")};
-    const auto row = [](const char* form, const char* left, const char* into, const char* end, const QStringList& shown) {
-        QTest::addRow("%s %s into %s", form, left, into)
-            << QString::fromLatin1(form) << QString::fromLatin1(left) << QString::fromLatin1(into)
-            << QString::fromLatin1(end) << shown;
+    // One click (or Tab): the field clicked is passed over when the focus ends elsewhere.
+    const auto row = [&](const char* form, const char* left, const char* into, const char* end, const QStringList& shown) {
+        const QString in = QString::fromLatin1(into);
+        const QString clicked = in.section(u' ', 0, 0);
+        const QStringList passed = clicked == QLatin1String("Tab") || clicked == QLatin1String(end) ? none : QStringList{clicked};
+        const QString step = in == QLatin1String("Tab") ? in
+            : in.endsWith(QLatin1String(" arrow"))      ? QStringLiteral("arrow ") + clicked
+                                                         : QStringLiteral("click ") + clicked;
+        QTest::addRow("%s %s into %s", form, left, into) << QString::fromLatin1(form) << QString::fromLatin1(left)
+                                                         << QStringList{step} << QStringList{QString::fromLatin1(end)}
+                                                         << shown << passed << none;
     };
     // The fields clicked have guards or redirects of their own: the number and the expense type
     // check the fields before them, the date confirms an unconfirmed number, the price works the
-    // total out and the total and the expense type send the focus on. None of that may show a
-    // notice or win over the field the leaving handler chose.
+    // total out and the total and the expense type send the focus on. Passed over, none of that
+    // runs: the field the leaving handler chose is entered.
     row("frmPlanillas", "expense", "txtDoc", "txtCantidad", none);
     row("frmPlanillas", "expense, number unconfirmed", "txtFecha", "txtCantidad", none);
     row("frmPlanillas", "fuel expense", "txtUnitario", "txtCantidad", none);
@@ -650,24 +678,88 @@ void TestFormsRealWindow::leavingHandlersEndWhereTheyLead_data()
         row(form, "name only", "txtDoc", "cmbTipo", none);
         row(form, "name only", "txtFecha", "cmbTipo", none);
     }
+
+    // Where the focus ends refuses in turn: its refusal is shown, once.
+    const auto steps = [](const char* form, const char* name, const QStringList& steps, const QStringList& ends,
+                          const QStringList& shown, const QStringList& passed, const QStringList& texts) {
+        QTest::addRow("%s %s", form, name) << QString::fromLatin1(form) << QString::fromLatin1(name) << steps << ends
+                                           << shown << passed << texts;
+    };
+    // The expense box refuses (no supplier) and leaves for the amount box, which refuses too
+    // (the same refusal, not shown again) for the supplier box, which refuses for the taxpayer.
+    steps("frmPlanillas", "fresh", {"click cmbGasto"}, {"cmbContrib"}, {kNoSupplier, kNoTaxpayer}, {},
+          {"cmbContrib=", "cmbProvee="});
+    steps("frmPlanillas", "taxpayer 125", {"arrow cmbGasto"}, {"cmbContrib"}, {kNoSupplier, kNoTaxpayer}, {},
+          {"cmbContrib=125", "cmbProvee="});
+    // The form lost the activation with the focus in the expense box: the supplier went with it.
+    steps("frmPlanillas", "expense, deactivated", {"click txtDoc"}, {"cmbProvee"}, {kNoSupplier}, {"txtDoc"},
+          {"cmbProvee=", "txtDoc="});
+    // A number typed without Enter that is no number: the date the expense box refuses for is
+    // passed over on the way to the amount, whose refusal sends the focus to the date, which
+    // confirms the number, which refuses it. Clicking the date asks again.
+    steps("frmPlanillas", "number 12A", {"arrow cmbGasto", "click txtFecha"}, {"txtDoc", "txtDoc"},
+          {kRange, kBadNumber, kBadNumber}, {}, {"txtDoc=12A", "DocConfirmado=false", "txtCantidad="});
+    // A stored document loaded by its number, its amount typed over: passing over the number
+    // and the date keeps what was typed (nothing looks the document up again).
+    steps("frmPlanillas", "stored fuel", {"click txtDoc", "type 600", "click txtFecha"},
+          {"txtCantidad", "txtCantidad", "txtUnitario"}, {}, {"txtDoc", "txtFecha"},
+          {"txtCantidad=600.00", "txtUnitario=47.00", "txtCalculos=423.00", "txtTotfac=1,023.00", "DocConfirmado=true"});
+    steps("frmPlanillas", "stored plain", {"click txtDoc", "type 600", "click txtFecha"},
+          {"txtCantidad", "txtCantidad", "txtFecha"}, {}, {"txtDoc"}, {"txtCantidad=600.00", "DocConfirmado=true"});
+    // The date box confirms the number, whose lookup fails in the database: the error is shown.
+    steps("frmPlanillas", "detail unreadable", {"arrow cmbGasto"}, {"txtFecha"},
+          {kRange, QStringLiteral("3070 : ") + db::describe(db::err::UnknownField, QStringLiteral("Provee"))}, {},
+          {"txtDoc=106"});
 }
 
 void TestFormsRealWindow::leavingHandlersEndWhereTheyLead()
 {
     QFETCH(QString, form);
     QFETCH(QString, left);
-    QFETCH(QString, into);
-    QFETCH(QString, end);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, ends);
     QFETCH(QStringList, shown);
+    QFETCH(QStringList, passed);
+    QFETCH(QStringList, texts);
     Program p;
     frmPlanillas* f = p.entryForm(form);
-    const bool entryForm = form == QLatin1String("frmPlanillas");
     const auto stand = [&](QWidget* w) { standIn(f, w); };
     const auto has = [&](const char* part) { return left.contains(QLatin1String(part)); };
-    if (has("name only")) {
+    if (has("fresh") || has("taxpayer 125")) {
+        stand(f->cmbContrib);
+        if (has("125"))
+            ui::runHandler([&] { f->cmbContrib->setText(QStringLiteral("125")); });
+    } else if (has("name only")) {
         pickTaxpayer(*f, p.ws.nitA);
         stand(f->cmbNProvee);
         ui::runHandler([&] { f->cmbNProvee->setBoundText(p.ws.prov1); });
+    } else if (has("stored")) {
+        // A's worksheet with a fuel document too: 470.00 paid at 47.00 a gallon, 423.00 stored.
+        p.ws.db.exec(QStringLiteral("INSERT INTO Planilla_Det (Enc, Provee, Tipo, Serie, NoDoc, Fecha, Gasto, Monto, Galon) "
+                                    "VALUES (1, '%1', '0', 'A', '105', 37486, 24, 423, 47)").arg(p.ws.prov1));
+        pickTaxpayer(*f, p.ws.nitA);
+        ui::runHandler([&] { f->cmbProvee->setText(p.ws.prov1); });
+        enter([&](int& k) { f->cmbProvee_KeyPress(k); });
+        pickType(*f, 0);
+        ui::runHandler([&] {
+            f->txtSerie->setText(QStringLiteral("A"));
+            f->txtDoc->setText(has("fuel") ? QStringLiteral("105") : QStringLiteral("101"));
+        });
+        enter([&](int& k) { f->txtDoc_KeyPress(k); });
+        QCOMPARE(f->txtCantidad->Text(), has("fuel") ? QStringLiteral("470.00") : QStringLiteral("100.00"));
+        enter([&](int& k) { f->txtFecha_KeyPress(k); });
+        QTRY_COMPARE(f->focusedField(), static_cast<QWidget*>(f->cmbGasto));
+    } else if (has("number 12A") || has("detail unreadable")) {
+        typeUpToTheDate(p, f);
+        stand(f->txtDoc);
+        ui::runHandler([&] { f->txtDoc->setText(has("12A") ? QStringLiteral("12A") : QStringLiteral("106")); });
+        if (has("unreadable")) {
+            // A detail record set without the columns of the document key.
+            ui::runHandler([&] {
+                f->dtDetalle->setRecordSource(QStringLiteral("SELECT Secuencia, Enc FROM Planilla_Det WHERE Enc = 1;"));
+                f->dtDetalle->Refresh();
+            });
+        }
     } else {
         typeUpToTheDate(p, f);
         const bool fuel = !has("expense") || has("fuel");
@@ -697,42 +789,60 @@ void TestFormsRealWindow::leavingHandlersEndWhereTheyLead()
         // The number entered again but not confirmed: the date box would confirm it.
         if (has("unconfirmed"))
             f->DocConfirmado = false;
+        if (has("deactivated")) {
+            // Another window comes to the front and goes again.
+            auto* other = p.open<frmContribuyente>(p.menu.mn00101);
+            QVERIFY(other->Unload());
+            QTRY_COMPARE(ui::activeForm(), static_cast<ui::Form*>(f));
+            QTRY_VERIFY(QApplication::focusWidget() == f->cmbGasto || f->cmbGasto->isAncestorOf(QApplication::focusWidget()));
+            QCOMPARE(f->cmbProvee->Text(), QString());
+        }
     }
     p.settle();
     QWidget* from = f->focusedField();
     QVERIFY(from);
 
-    if (into == QLatin1String("Tab")) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    } else if (into.endsWith(QLatin1String(" arrow"))) {
-        auto* combo = f->findChild<QComboBox*>(into.section(u' ', 0, 0));
-        QVERIFY(combo && combo->isVisible());
-        QTest::mouseClick(combo, Qt::LeftButton, {}, support::comboArrow(combo));
-    } else {
-        auto* target = f->findChild<QWidget*>(into);
-        QVERIFY(target && target->isVisible());
-        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(4, target->height() / 2));
+    for (int i = 0; i < steps.size(); ++i) {
+        const QString& step = steps.at(i);
+        const QString what = step.section(u' ', 1);
+        const qsizetype heard = p.trace.size();
+        if (step == QLatin1String("Tab")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        } else if (step.startsWith(QLatin1String("type "))) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(QApplication::focusWidget(), what);
+        } else if (step.startsWith(QLatin1String("arrow "))) {
+            auto* combo = f->findChild<QComboBox*>(what);
+            QVERIFY(combo && combo->isVisible());
+            QTest::mouseClick(combo, Qt::LeftButton, {}, support::comboArrow(combo));
+        } else {
+            auto* target = f->findChild<QWidget*>(what);
+            QVERIFY2(target && target->isVisible(), qPrintable(what));
+            QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(4, target->height() / 2));
+        }
+        if (!step.startsWith(QLatin1String("type ")))
+            QTRY_VERIFY(p.trace.size() > heard);
+        QTest::qWait(60);
+        QVERIFY2(f->focusedField()->objectName() == ends.at(i),
+                 qPrintable(p.trace.join(u' ') + QStringLiteral(" | ") + p.real.shown().join(u'|')));
+        QWidget* qtFocus = QApplication::focusWidget();
+        QVERIFY(qtFocus);
+        QWidget* expected = f->findChild<QWidget*>(ends.at(i));
+        QVERIFY2(qtFocus == expected || expected->isAncestorOf(qtFocus), qPrintable(qtFocus->objectName()));
+        // A list the click would have opened stays closed: the field the handler chose has the focus.
+        for (QComboBox* combo : f->findChildren<QComboBox*>())
+            QVERIFY2(!combo->view()->isVisible(), qPrintable(combo->objectName()));
     }
-    QTRY_VERIFY(p.trace.size() >= 4);
-    QTest::qWait(60);
-    QCOMPARE(f->focusedField()->objectName(), end);
-    QWidget* qtFocus = QApplication::focusWidget();
-    QVERIFY(qtFocus);
-    QWidget* expected = f->findChild<QWidget*>(end);
-    QVERIFY2(qtFocus == expected || expected->isAncestorOf(qtFocus), qPrintable(qtFocus->objectName()));
     QCOMPARE(p.real.shown(), shown);
-    // The field left is left once, the field arrived at is entered and left once, and the end is
-    // entered last.
+    // The field left is left first, and the end is entered last; the fields passed over ran nothing.
     QCOMPARE(p.trace.first(), from->objectName() + u'-');
-    QCOMPARE(p.trace.last(), end + u'+');
-    const QString clicked = into.section(u' ', 0, 0);
-    if (clicked != QLatin1String("Tab") && clicked != end) {
-        QCOMPARE(p.trace.count(clicked + u'+'), 1);
-        QCOMPARE(p.trace.count(clicked + u'-'), 1);
+    QCOMPARE(p.trace.last(), ends.last() + u'+');
+    for (const QString& over : passed) {
+        QVERIFY2(!p.trace.contains(over + u'+') && !p.trace.contains(over + u'-'),
+                 qPrintable(over + QStringLiteral(": ") + p.trace.join(u' ')));
     }
-    // A list the click would have opened stays closed: the field the handler chose has the focus.
-    for (QComboBox* combo : f->findChildren<QComboBox*>())
-        QVERIFY2(!combo->view()->isVisible(), qPrintable(combo->objectName()));
+    for (const QString& text : texts)
+        QCOMPARE(text.section(u'=', 0, 0) + u'=' + shownIn(f, text.section(u'=', 0, 0)), text);
 }
 
 void TestFormsRealWindow::guardOfTheListClickedWinsOverTheClick_data()

@@ -178,7 +178,7 @@ void TestUiRealWindows::leavingHandlerMovesOnFromTheFieldArrivedAt()
 {
     Window w;
     // Leaving A always sends the focus to C. Clicking C itself, C is entered once; clicking B,
-    // B is entered, then left for C.
+    // B is passed over: none of its handlers run, and C is entered.
     w.f.onLostFocus(w.f.txtA, [&] {
         w.f.log << QStringLiteral("txtA-");
         w.f.SetFocus(w.f.txtC);
@@ -190,10 +190,10 @@ void TestUiRealWindows::leavingHandlerMovesOnFromTheFieldArrivedAt()
     ui::SetFocus(w.f.txtA);
     w.f.log.clear();
     QTest::mouseClick(w.f.txtB, Qt::LeftButton);
-    QCOMPARE(w.f.log, (QStringList{"txtA-", "txtB+", "txtB-", "txtC+"}));
+    QCOMPARE(w.f.log, (QStringList{"txtA-", "txtC+"}));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.f.txtC));
 
-    // Leaving A for A itself: B is entered and left, A entered again; nothing runs twice.
+    // Leaving A for A itself: B is passed over, A entered again.
     w.f.onLostFocus(w.f.txtA, [&] {
         w.f.log << QStringLiteral("txtA-");
         w.f.SetFocus(w.f.txtA);
@@ -201,12 +201,11 @@ void TestUiRealWindows::leavingHandlerMovesOnFromTheFieldArrivedAt()
     ui::SetFocus(w.f.txtA);
     w.f.log.clear();
     QTest::mouseClick(w.f.txtB, Qt::LeftButton);
-    QCOMPARE(w.f.log, (QStringList{"txtA-", "txtB+", "txtB-", "txtA+"}));
+    QCOMPARE(w.f.log, (QStringList{"txtA-", "txtA+"}));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.f.txtA));
 
-    // The field arrived at has a guard of its own: on the way to where the leaving handler sends
-    // the focus it is entered and left, but quietly. Its notice is not shown and its move is not
-    // made; what else it does is done, and a question it asks is still asked.
+    // The field arrived at has a guard of its own, which says something, moves the focus and asks
+    // a question: passed over, it does none of it.
     support::RealDialogs real;
     w.f.onLostFocus(w.f.txtA, [&] {
         w.f.log << QStringLiteral("txtA-");
@@ -223,13 +222,12 @@ void TestUiRealWindows::leavingHandlerMovesOnFromTheFieldArrivedAt()
     ui::SetFocus(w.f.txtA);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.f.txtA));
     w.f.log.clear();
-    real.answerMsgBox(ui::vbNo);
     QTest::mouseClick(w.f.txtB, Qt::LeftButton);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.f.txtC));
     QTest::qWait(50);
-    QCOMPARE(w.f.log, (QStringList{"txtA-", "txtB+", "txtB-end", "txtB-", "txtC+"}));
-    QCOMPARE(real.shown(), QStringList{QStringLiteral(" Desea crearlo??")});
-    QCOMPARE(answered, ui::vbNo);
+    QCOMPARE(w.f.log, (QStringList{"txtA-", "txtC+"}));
+    QCOMPARE(real.shown(), QStringList());
+    QCOMPARE(answered, 0);
     QCOMPARE(w.f.focusedField(), static_cast<QWidget*>(w.f.txtC));
     // Entered the usual way, the same field says all of it and moves on.
     real.clear();
@@ -247,7 +245,7 @@ void TestUiRealWindows::leavingHandlerMovesOnFromTheFieldArrivedAt()
     real.clear();
 
     // Real message boxes in the leaving handler: when the first closes, the focus comes back to
-    // B while the handler is still running; B is entered once, after it, and left once for C.
+    // B while the handler is still running; B is still passed over for C.
     w.f.onLostFocus(w.f.txtA, [&] {
         w.f.log << QStringLiteral("txtA-");
         ui::MsgBox(QStringLiteral(" Aviso"), ui::vbInformation);
@@ -265,7 +263,7 @@ void TestUiRealWindows::leavingHandlerMovesOnFromTheFieldArrivedAt()
     QCOMPARE(real.shown(), (QStringList{QStringLiteral(" Aviso"), QStringLiteral(" Otro aviso")}));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.f.txtC));
     QTest::qWait(50);
-    QCOMPARE(w.f.log, (QStringList{"txtA-", "txtA-end", "txtB+", "txtB-", "txtC+"}));
+    QCOMPARE(w.f.log, (QStringList{"txtA-", "txtA-end", "txtC+"}));
     QCOMPARE(w.f.focusedField(), static_cast<QWidget*>(w.f.txtC));
 }
 

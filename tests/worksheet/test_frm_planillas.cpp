@@ -319,8 +319,16 @@ void TestFrmPlanillas::fuelDocument()
     // The price's Enter computes the amount without the tax.
     enter([&](int& k) { o.f.txtUnitario_KeyPress(k); });
     QCOMPARE(o.f.txtCalculos->Text(), QStringLiteral("423.00"));
-    // An amount changed afterwards is not saved with the old amount without tax.
+    // An amount changed afterwards is not saved with the old amount without tax: leaving the
+    // amount leads through the price, whose leaving works it out again.
+    o.f.SetFocus(o.f.txtCantidad);
     ui::runHandler([&] { o.f.txtCantidad->setText(QStringLiteral("940.00")); });
+    ui::runHandler([&] { o.f.txtCantidad_LostFocus(); });
+    QCOMPARE(o.f.focusWidget(), o.f.txtUnitario);
+    QCOMPARE(o.f.txtCalculos->Text(), QStringLiteral("423.00"));
+    ui::runHandler([&] { o.f.txtUnitario_LostFocus(); });
+    QCOMPARE(o.f.focusWidget(), o.f.cmdGrabar);
+    QCOMPARE(o.f.txtCalculos->Text(), QStringLiteral("846.00"));
     save(o.f);
     QCOMPARE(o.ws.rows().size(), 1);
     QVERIFY2(o.ws.rows().at(0).endsWith(QStringLiteral("|846|47")), qPrintable(o.ws.rows().at(0)));
@@ -369,6 +377,7 @@ void TestFrmPlanillas::fuelTypedInAnotherCase()
         o.f.txtCantidad->setText(QStringLiteral("470.00"));
         o.f.txtUnitario->setText(QStringLiteral("47.00"));
     });
+    fixture::enter([&](int& k) { o.f.txtUnitario_KeyPress(k); });
     save(o.f);
     QCOMPARE(o.ws.rows().size(), 1);
     QVERIFY2(o.ws.rows().at(0).endsWith(QStringLiteral("|424|47")), qPrintable(o.ws.rows().at(0)));
@@ -767,33 +776,34 @@ void TestFrmPlanillas::typeListAfterAnUnknownSupplier()
     QVERIFY(f->Unload());
 }
 
-// "Total Sin IDP" follows the amount and the price as they are typed; what it shows at the save
-// is what is stored, a value typed over it included.
+// "Total Sin IDP" is worked out when the price is confirmed, not while the amount, the price or
+// the fuel are typed; what it shows at the save is what is stored, a value typed over it included.
 void TestFrmPlanillas::amountWithoutTaxIsWhatTheBoxShows()
 {
     Open o;
     Doc d {o.ws.prov2, 0, QStringLiteral("G"), QStringLiteral("77"), QStringLiteral("20/08/2002"), QStringLiteral("24"),
            QStringLiteral("470.00"), QStringLiteral("47.00")};
     fill(o.f, d);
-    QCOMPARE(o.f.txtCalculos->Text(), QStringLiteral("423.00"));   // no Enter needed
+    QCOMPARE(o.f.txtCalculos->Text(), QString());
+    enter([&](int& k) { o.f.txtUnitario_KeyPress(k); });
+    QCOMPARE(o.f.txtCalculos->Text(), QStringLiteral("423.00"));
     ui::runHandler([&] { o.f.txtCalculos->setText(QStringLiteral("400.00")); });
     save(o.f);
     QCOMPARE(o.ws.rows().size(), 1);
     QVERIFY2(o.ws.rows().at(0).endsWith(QStringLiteral("|400|47")), qPrintable(o.ws.rows().at(0)));
 
-    // A change of the amount, the price or the fuel works it out again.
+    // A change of the amount, the price or the fuel shows once the price is confirmed again.
     d.noDoc = QStringLiteral("78");
     fill(o.f, d);
-    ui::runHandler([&] { o.f.txtCantidad->setText(QStringLiteral("940.00")); });
-    QCOMPARE(o.f.txtCalculos->Text(), QStringLiteral("846.00"));
-    ui::runHandler([&] { o.f.txtUnitario->setText(QStringLiteral("94.00")); });
-    QCOMPARE(o.f.txtCalculos->Text(), QStringLiteral("893.00"));
-    ui::runHandler([&] { o.f.cmbGasto->setBoundText(QStringLiteral("27")); });   // Diesel y gas oil, 1.3
+    enter([&](int& k) { o.f.txtUnitario_KeyPress(k); });
+    ui::runHandler([&] {
+        o.f.txtCantidad->setText(QStringLiteral("940.00"));
+        o.f.txtUnitario->setText(QStringLiteral("94.00"));
+        o.f.cmbGasto->setBoundText(QStringLiteral("27"));   // Diesel y gas oil, 1.3
+    });
+    QCOMPARE(o.f.txtCalculos->Text(), QStringLiteral("423.00"));
+    enter([&](int& k) { o.f.txtUnitario_KeyPress(k); });
     QCOMPARE(o.f.txtCalculos->Text(), QStringLiteral("927.00"));
-    // A price that leaves nothing keeps the box as it was; the save refuses the price.
-    ui::runHandler([&] { o.f.txtUnitario->setText(QStringLiteral("1.00")); });
-    QCOMPARE(o.f.txtCalculos->Text(), QStringLiteral("927.00"));
-    ui::runHandler([&] { o.f.txtUnitario->setText(QStringLiteral("94.00")); });
     save(o.f);
     QCOMPARE(o.ws.rows().size(), 2);
     QVERIFY2(o.ws.rows().at(1).endsWith(QStringLiteral("|927|94")), qPrintable(o.ws.rows().at(1)));
