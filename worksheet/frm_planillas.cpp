@@ -182,8 +182,6 @@ void frmPlanillas::build()
     grdDetalle->addColumn(QStringLiteral("Serie"), QStringLiteral("Serie"));
     grdDetalle->addColumn(QStringLiteral("No. Docto."), QStringLiteral("NoDoc"));
     grdDetalle->addColumn(QStringLiteral("Valor"), QStringLiteral("Monto"), variant().gridAmountFormat);
-    grdDetalle->setAutoResize(false);
-    sizeGridColumns();
 
     Stat->panel(1).setStyle(ui::StatusPanel::Style::Date);
     Stat->panel(2).setStyle(ui::StatusPanel::Style::Time);
@@ -212,6 +210,10 @@ void frmPlanillas::build()
     lblSerie->setVisible(false);
     txtSerie->setVisible(false);
     refuseControlCharacters(this);
+    // Boxes that only show (the taxpayer's, the total and the credit) take a click, not a Tab.
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        if (box->isReadOnly())
+            box->setFocusPolicy(Qt::ClickFocus);
 
     // Buttons.
     onClick(cmdLimpiar, [this] { cmdLimpiar_Click(); });
@@ -280,18 +282,6 @@ frmPlanillas::~frmPlanillas() = default;
 void frmPlanillas::prompt(const QString& text)
 {
     Stat->panel(3).setText(text);
-}
-
-void frmPlanillas::sizeGridColumns()
-{
-    // Fixed widths, by characters of the usual contents: measuring every cell of a long
-    // worksheet on each re-read would cost more than the read itself.
-    const int chars[] = {11, 24, 12, 23, 7, 12, 11};
-    if (grdDetalle->columnCount() < 7)
-        grdDetalle->setColumnCount(7);
-    const int ch = grdDetalle->fontMetrics().averageCharWidth();
-    for (int i = 0; i < 7; ++i)
-        grdDetalle->setColumnWidth(i, ch * chars[i] + 8);
 }
 
 // ---- Life cycle ----

@@ -127,6 +127,9 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new GridModel(this)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab and Shift+Tab leave the grid for the next or previous control; the arrows move
+    // between its rows.
+    setTabKeyNavigation(false);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setMinimumWidth(fontMetrics().height());
@@ -249,7 +252,62 @@ void DBGrid::reread(bool newRecordset)
     syncing_ = false;
     syncWithRecordset();
     if (autoResize_)
-        resizeColumnsToContents();
+        fitColumns();
+}
+
+void DBGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    if (autoResize_)
+        fitColumns();
+}
+
+void DBGrid::fitColumns()
+{
+    const int columns = model_->columnCount();
+    const int rows = model_->rowCount();
+    if (columns == 0)
+        return;
+    // The rows measured: those in view and the ones around them, at most kMeasuredRows, so that
+    // a long worksheet costs no more to fit than a short one.
+    constexpr int kMeasuredRows = 200;
+    int first = qMax(0, rowAt(0));
+    first = qMax(0, qMin(first, rows - kMeasuredRows));
+    const int last = qMin(rows, first + kMeasuredRows);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    QList<int> wanted(columns), least(columns);
+    for (int c = 0; c < columns; ++c) {
+        least[c] = horizontalHeader()->sectionSizeHint(c);
+        int width = least[c];
+        for (int r = first; r < last; ++r) {
+            const QModelIndex index = model_->index(r, c);
+            width = qMax(width, itemDelegateForIndex(index)->sizeHint(option, index).width() + showGrid());
+        }
+        wanted[c] = width;
+    }
+    // Too wide for the grid: the widest columns give up width (never below their headings)
+    // until the columns fit; the columns that fit keep their whole contents.
+    const int room = viewport()->width();
+    const auto total = [&](int cap) {
+        int sum = 0;
+        for (int c = 0; c < columns; ++c)
+            sum += qMax(least[c], qMin(wanted[c], cap));
+        return sum;
+    };
+    int cap = *std::max_element(wanted.cbegin(), wanted.cend());
+    if (room > 0 && total(cap) > room) {
+        int low = 0;
+        while (low < cap) {
+            const int mid = (low + cap + 1) / 2;
+            if (total(mid) <= room)
+                low = mid;
+            else
+                cap = mid - 1;
+        }
+    }
+    for (int c = 0; c < columns; ++c)
+        setColumnWidth(c, qMax(least[c], qMin(wanted[c], cap)));
 }
 
 void DBGrid::scheduleSync()

@@ -50,8 +50,10 @@ public:
     void setCaption(const QString& caption);
     QString Caption() const { return caption_; }
 
-    // Whether every re-read sizes the columns to their contents (the default). A form that sizes
-    // its columns itself turns it off.
+    // Whether the columns are sized to their contents (the default): on every re-read and when
+    // the grid is resized, each column is as wide as its heading and the longest text of the rows
+    // in view (and some around them); when that is wider than the grid, the widest columns give
+    // up the difference. A form that sizes its columns itself turns it off.
     void setAutoResize(bool autoResize) { autoResize_ = autoResize; }
     bool autoResize() const { return autoResize_; }
 
@@ -74,7 +76,11 @@ public:
 signals:
     void headClick(int column);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fitColumns();
     void watch(const db::Recordset& rs);
     void unwatch();
     void recordsetChanged(db::Recordset::Change change);

@@ -196,6 +196,9 @@ private slots:
     void printFormGridFollowsItsSort();
     void formsOpenedAgainStartAsDesigned();
     void entryGridKeepsItsToolTip();
+    void entryGridByKeyboard();
+    void refusedDoubleClickKeepsTheRowShown();
+    void entryGridColumnsShowTheirContents();
     void leavingHandlersPassOverTheFieldClicked_data();
     void leavingHandlersPassOverTheFieldClicked();
     void leavingHandlersEndWhereTheyLead_data();
@@ -529,6 +532,108 @@ void TestFormsRealWindow::entryGridKeepsItsToolTip()
     QCOMPARE(f->grdDetalle->Caption(), QStringLiteral("LISTADO DE DOCUMENTOS..."));
 }
 
+// Tab from the last button enters the grid, the arrows move between its rows, and Tab and
+// Shift+Tab leave it as they leave any other control.
+void TestFormsRealWindow::entryGridByKeyboard()
+{
+    Program p;
+    auto* f = p.open<frmPlanillas>(p.menu.mn00201);
+    pickTaxpayer(*f, p.ws.nitA);
+    standIn(f, f->cmdSalir);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(f->focusedField(), static_cast<QWidget*>(f->grdDetalle));
+    const int row = f->grdDetalle->currentRow();
+    QTest::keyClick(f->grdDetalle, Qt::Key_Down);
+    QTRY_COMPARE(f->grdDetalle->currentRow(), row + 1);
+    QCOMPARE(f->dtDetalle->Recordset().field(QStringLiteral("NoDoc")).toString(), f->grdDetalle->text(row + 1, 5));
+    QTest::keyClick(f->grdDetalle, Qt::Key_Tab);
+    QTRY_COMPARE(f->focusedField(), static_cast<QWidget*>(f->cmbContrib));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_COMPARE(f->focusedField(), static_cast<QWidget*>(f->grdDetalle));
+    QTest::keyClick(f->grdDetalle, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_COMPARE(f->focusedField(), static_cast<QWidget*>(f->cmdSalir));
+    QCOMPARE(p.real.shown(), QStringList());
+}
+
+// A double click on a grid row while the price box refuses to be left (empty price): the message,
+// the focus stays in the price, and the grid's highlight stays on the document the fields show.
+void TestFormsRealWindow::refusedDoubleClickKeepsTheRowShown()
+{
+    Program p;
+    p.ws.db.exec(QStringLiteral("INSERT INTO Planilla_Det (Enc, Provee, Tipo, Serie, NoDoc, Fecha, Gasto, Monto, Galon) "
+                                "VALUES (1, '%1', '0', 'A', '105', 37486, 24, 423, 47)").arg(p.ws.prov1));
+    auto* f = p.open<frmPlanillas>(p.menu.mn00201);
+    pickTaxpayer(*f, p.ws.nitA);
+    QCOMPARE(f->grdDetalle->rowCount(), 4);
+    ui::runHandler([&] { f->cmbProvee->setText(p.ws.prov1); });
+    enter([&](int& k) { f->cmbProvee_KeyPress(k); });
+    pickType(*f, 0);
+    ui::runHandler([&] {
+        f->txtSerie->setText(QStringLiteral("A"));
+        f->txtDoc->setText(QStringLiteral("105"));
+    });
+    enter([&](int& k) { f->txtDoc_KeyPress(k); });
+    QTRY_COMPARE(f->grdDetalle->currentRow(), 3);
+    standIn(f, f->txtUnitario);
+    ui::runHandler([&] { f->txtUnitario->setText(QString()); });
+    p.settle();
+
+    // The first press says why; the rest of the double click reaches the window while the message
+    // is up, which blocks it (sent through the window system, as a user's clicks come).
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QWidget* viewport = f->grdDetalle->viewport();
+    QWindow* window = viewport->window()->windowHandle();
+    const QPoint at = viewport->mapTo(viewport->window(), f->grdDetalle->cellRect(0, 1).center());
+    p.real.whileOpen([&] {
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+    });
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    QTest::qWait(100);
+    QCOMPARE(p.real.shown(), QStringList{QStringLiteral(" Debe ingresar un cantidad numérica...")});
+    QTRY_COMPARE(f->focusedField(), static_cast<QWidget*>(f->txtUnitario));
+    QCOMPARE(f->txtDoc->text(), QStringLiteral("105"));
+    QCOMPARE(f->grdDetalle->currentRow(), 3);
+    QCOMPARE(f->dtDetalle->Recordset().field(QStringLiteral("NoDoc")).toString(), QStringLiteral("105"));
+}
+
+// Supplier names and series show whole in the grid while it has room for them; with no room the
+// widest column gives way first.
+void TestFormsRealWindow::entryGridColumnsShowTheirContents()
+{
+    Program p;
+    const QString longName = QStringLiteral("Librería Ñandú y Cía. de Papelería de Tolvania");
+    p.ws.db.exec(QStringLiteral("UPDATE Proveedores SET Nombre = '%1' WHERE Nit = '%2';"
+                                "UPDATE Planilla_Det SET Serie = 'FEL-A1B2C3' WHERE NoDoc = '101';")
+                     .arg(longName, p.ws.prov1));
+    auto* f = p.open<frmPlanillas>(p.menu.mn00201);
+    pickTaxpayer(*f, p.ws.nitA);
+    ui::DBGrid* grid = f->grdDetalle;
+    QTRY_VERIFY(grid->isVisible());
+    const auto whole = [&](int row, int column) {
+        const QString text = grid->text(row, column);
+        return grid->fontMetrics().horizontalAdvance(text) < grid->columnWidth(column);
+    };
+    for (int column = 0; column < grid->columnCount(); ++column)
+        for (int row = 0; row < grid->rowCount(); ++row)
+            QVERIFY2(whole(row, column), qPrintable(grid->text(row, column)));
+    int used = 0;
+    for (int column = 0; column < grid->columnCount(); ++column)
+        used += grid->columnWidth(column);
+    QVERIFY(used <= grid->viewport()->width() + grid->columnWidth(grid->columnCount() - 1));
+
+    // A narrow window: the columns still fit the grid, and the name gives way first.
+    p.menu.resize(700, 600);
+    f->subWindow()->resize(600, f->subWindow()->height());
+    QTest::qWait(50);
+    int fitted = 0;
+    for (int column = 0; column < grid->columnCount() - 1; ++column)
+        fitted += grid->columnWidth(column);
+    QVERIFY2(fitted <= grid->viewport()->width(), qPrintable(QString::number(fitted)));
+    QVERIFY(!whole(0, 1));
+    QVERIFY(whole(0, 0));
+}
+
 void TestFormsRealWindow::leavingHandlersPassOverTheFieldClicked_data()
 {
     QTest::addColumn<QString>("form");
@@ -625,7 +730,7 @@ void TestFormsRealWindow::leavingHandlersEndWhereTheyLead_data()
 {
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("left");        // how the form stands before: see the test
-    QTest::addColumn<QStringList>("steps");   // "click X", "arrow X" (a combo's arrow), "Tab", "type T"
+    QTest::addColumn<QStringList>("steps");   // "click X", "arrow X" (a combo's arrow), "Tab", "type T", "alt K"
     QTest::addColumn<QStringList>("ends");    // where the focus is after each step
     QTest::addColumn<QStringList>("shown");   // the message boxes shown, in order
     QTest::addColumn<QStringList>("passed");  // fields passed over: they never run a handler
@@ -704,6 +809,10 @@ void TestFormsRealWindow::leavingHandlersEndWhereTheyLead_data()
     steps("frmPlanillas", "stored fuel", {"click txtDoc", "type 600", "click txtFecha"},
           {"txtCantidad", "txtCantidad", "txtUnitario"}, {}, {"txtDoc", "txtFecha"},
           {"txtCantidad=600.00", "txtUnitario=47.00", "txtCalculos=423.00", "txtTotfac=1,023.00", "DocConfirmado=true"});
+    // The amount changed, then the save's access key: each leaving handler takes its own press,
+    // and the save stores the amount without the tax worked out again (1,023.00 - 423.00 + 846.00).
+    steps("frmPlanillas", "stored fuel, saved by the access key", {"click txtCantidad", "type 940", "alt G", "alt G"},
+          {"txtCantidad", "txtCantidad", "txtUnitario", "cmbProvee"}, {}, {}, {"txtTotfac=1,446.00", "cmbProvee=" + nit(5000001)});
     steps("frmPlanillas", "stored plain", {"click txtDoc", "type 600", "click txtFecha"},
           {"txtCantidad", "txtCantidad", "txtFecha"}, {}, {"txtDoc"}, {"txtCantidad=600.00", "DocConfirmado=true"});
     // The date box confirms the number, whose lookup fails in the database: the error is shown.
@@ -808,6 +917,8 @@ void TestFormsRealWindow::leavingHandlersEndWhereTheyLead()
         const qsizetype heard = p.trace.size();
         if (step == QLatin1String("Tab")) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        } else if (step.startsWith(QLatin1String("alt "))) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(Qt::Key_A + (what.at(0).unicode() - 'A')), Qt::AltModifier);
         } else if (step.startsWith(QLatin1String("type "))) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(QApplication::focusWidget(), what);
@@ -822,6 +933,7 @@ void TestFormsRealWindow::leavingHandlersEndWhereTheyLead()
         }
         if (!step.startsWith(QLatin1String("type ")))
             QTRY_VERIFY(p.trace.size() > heard);
+        QTRY_VERIFY(f->focusedField()->objectName() == ends.at(i));
         QTest::qWait(60);
         QVERIFY2(f->focusedField()->objectName() == ends.at(i),
                  qPrintable(p.trace.join(u' ') + QStringLiteral(" | ") + p.real.shown().join(u'|')));
