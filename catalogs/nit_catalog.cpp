@@ -185,15 +185,8 @@ void NitCatalog::nitChanged()
 
 void NitCatalog::nitKeyPress(int& KeyAscii)
 {
-    if (KeyAscii == 45) {
-        // Tax ids are typed without hyphens.
-        KeyAscii = 0;
-        return;
-    }
-    if (KeyAscii != 13)
-        return;
-    KeyAscii = 0;
-    findNit();
+    if (Biblio::taxIdKeyIsEnter(KeyAscii))
+        findNit();
 }
 
 void NitCatalog::nitPicked()

@@ -114,6 +114,18 @@ bool ValidaNit(const QString& nit)
     return basic::Trim(body + check) == basic::Trim(upper);
 }
 
+bool taxIdKeyIsEnter(int& KeyAscii)
+{
+    if (KeyAscii == 45) {
+        KeyAscii = 0;
+        return false;
+    }
+    if (KeyAscii != 13)
+        return false;
+    KeyAscii = 0;
+    return true;
+}
+
 QString QuitaCerosIzquierda(const QString& nit)
 {
     if (basic::Trim(nit).isEmpty())

@@ -57,6 +57,10 @@ bool ValidaNit(const QString& nit);
 // character above "0" on, everything stays).
 QString QuitaCerosIzquierda(const QString& nit);
 
+// A key typed into a tax-id lookup box: the hyphen is dropped (tax ids are typed without
+// hyphens) and Enter is taken (KeyAscii becomes 0). True for Enter, which the box then handles.
+bool taxIdKeyIsEnter(int& KeyAscii);
+
 // True when the value is not recognised as a date.
 bool FechaInvalida(const QVariant& value);
 

@@ -492,13 +492,8 @@ void frmPlanillas::cmbProvee_Change()
 
 void frmPlanillas::cmbProvee_KeyPress(int& KeyAscii)
 {
-    if (KeyAscii == 45) {
-        KeyAscii = 0;
+    if (!Biblio::taxIdKeyIsEnter(KeyAscii))
         return;
-    }
-    if (KeyAscii != 13)
-        return;
-    KeyAscii = 0;
     catalogueAsked_ = false;
     const QString text = cmbProvee->Text();
     if (text.trimmed().isEmpty() || (basic::IsNumeric(text) && basic::Val(text) == 0)) {

@@ -796,6 +796,13 @@ void TestFormsRealWindow::leavingHandlersEndWhereTheyLead_data()
           {"cmbContrib=", "cmbProvee="});
     steps("frmPlanillas", "taxpayer 125", {"arrow cmbGasto"}, {"cmbContrib"}, {kNoSupplier, kNoTaxpayer}, {},
           {"cmbContrib=125", "cmbProvee="});
+    // A guard that refuses where the click lands: the field before that wants mending.
+    steps("frmPlanillas", "supplier, no type", {"click txtDoc"}, {"cmbTipo"},
+          {QStringLiteral(" Debe seleccionar un Tipo de Documento válido...")}, {}, {"cmbTipo=", "txtDoc="});
+    steps("frmPlanillas", "date outside the period", {"arrow cmbGasto"}, {"txtFecha"}, {kRange}, {},
+          {"txtFecha=20/08/2003"});
+    steps("frmPlanillas", "date outside the period, into the amount", {"click txtCantidad"}, {"txtFecha"}, {kRange},
+          {}, {"txtFecha=20/08/2003"});
     // The form lost the activation with the focus in the expense box: the supplier went with it.
     steps("frmPlanillas", "expense, deactivated", {"click txtDoc"}, {"cmbProvee"}, {kNoSupplier}, {"txtDoc"},
           {"cmbProvee=", "txtDoc="});
@@ -838,6 +845,15 @@ void TestFormsRealWindow::leavingHandlersEndWhereTheyLead()
         stand(f->cmbContrib);
         if (has("125"))
             ui::runHandler([&] { f->cmbContrib->setText(QStringLiteral("125")); });
+    } else if (has("supplier, no type")) {
+        pickTaxpayer(*f, p.ws.nitA);
+        ui::runHandler([&] { f->cmbProvee->setText(p.ws.prov1); });
+        enter([&](int& k) { f->cmbProvee_KeyPress(k); });
+        QTRY_COMPARE(f->focusedField(), static_cast<QWidget*>(f->cmbTipo));
+    } else if (has("date outside")) {
+        typeUpToTheDate(p, f);
+        stand(f->txtFecha);
+        ui::runHandler([&] { f->txtFecha->setText(QStringLiteral("20/08/2003")); });
     } else if (has("name only")) {
         pickTaxpayer(*f, p.ws.nitA);
         stand(f->cmbNProvee);

@@ -644,8 +644,8 @@ void TestFrmIsr::openedAgainKeepsItsSize()
 // The form is destroyed with the focus in one of its boxes, inside a main window: on the way out
 // its base hands the form's window back to the main window, and the focus moves on to the window
 // that held the form. That focus change reaches the application while the form's base is being
-// destroyed, when nothing of the form's own may run any more (a build with the undefined-behaviour
-// sanitizer stops on it).
+// destroyed, when nothing of the form's own may run any more: its scroll-to-focus handler is cut
+// off by then (a focus change to one of its boxes scrolls nothing).
 void TestFrmIsr::destroyedWhileTheFocusMovesOn()
 {
     Fixture fx;
@@ -665,15 +665,31 @@ void TestFrmIsr::destroyedWhileTheFocusMovesOn()
     f->Show();
     QWidget* window = f->subWindow();
     QVERIFY(window);
+    window->resize(window->width(), 300);   // too short for the lines: they scroll
     load(*f, QStringLiteral("12345679"));
-    f->casilla26->setFocus();
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->casilla26));
+    auto* lines = f->findChild<QScrollArea*>(QStringLiteral("scrollLines"));
+    QVERIFY(lines);
+    QScrollBar* bar = lines->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QWidget* lastBox = f->casilla38;
+    f->casilla16->setFocus();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->casilla16));
+    bar->setValue(0);
 
     QList<QWidget*> focused;
-    const auto watch = connect(qApp, &QApplication::focusChanged, this, [&](QWidget*, QWidget* now) { focused << now; });
+    int scrolled = -1;
+    const auto watch = connect(qApp, &QApplication::focusChanged, this, [&](QWidget*, QWidget* now) {
+        focused << now;
+        if (now == window && scrolled < 0) {
+            // The form's base is being destroyed; its boxes are still there.
+            emit qApp->focusChanged(nullptr, lastBox);
+            scrolled = bar->value();
+        }
+    });
     f.reset();
     disconnect(watch);
     QVERIFY2(focused.contains(window), "the focus did not move on while the form went");
+    QCOMPARE(scrolled, 0);
 }
 
 void TestFrmIsr::menuOpensOnceAndClosingUnlocks()
