@@ -414,8 +414,10 @@ void TestJetSql::keyedComparison_data()
                + ") LEFT JOIN Gastos ON Planilla_Det.Gasto = Gastos.Codigo";
     QTest::newRow("two keys, neither a catalogue's")
         << "SELECT 1 FROM Planilla_Det AS a INNER JOIN Planilla_Det AS b ON a.Provee = b.Provee"
-        << "SELECT 1 FROM Planilla_Det AS a INNER JOIN Planilla_Det AS b ON (" + lookup("a.Provee", "b.Provee") + " AND "
-               + lookup("b.Provee", "a.Provee") + ")";
+        << "SELECT 1 FROM Planilla_Det AS a INNER JOIN Planilla_Det AS b ON " + keyed("a.Provee", "b.Provee");
+    QTest::newRow("two catalogues' keys")
+        << "SELECT 1 FROM Contribuyentes INNER JOIN Proveedores ON Proveedores.Nit = Contribuyentes.Nit"
+        << "SELECT 1 FROM Contribuyentes INNER JOIN Proveedores ON " + keyed("Proveedores.Nit", "Contribuyentes.Nit");
     QTest::newRow("a literal")
         << "SELECT * FROM Proveedores WHERE Nit = '12''3k' And Nombre = 'a'"
         << "SELECT * FROM Proveedores WHERE " + keyed("Nit", "'12''3k'") + " And Nombre = 'a' COLLATE NOCASE";
