@@ -278,6 +278,15 @@ void TestQueryPlans::taxIdsPairAsTheProgramCompares()
         QCOMPARE(rows.recordCount(), 2);
         QVERIFY2(names.contains(supplier) == paired, qPrintable(QLatin1String(file) + QLatin1Char(' ') + names.join(QLatin1Char(','))));
     }
+    // The document's spelling in a text column that is no key (an income-tax return's employer).
+    t.exec(QStringLiteral("INSERT INTO ISR (Nit, NitPat2) VALUES ('1000007K', %1)").arg(db::quoteLiteral(document)));
+    {
+        db::Recordset rows = d.openRecordset(QStringLiteral(
+            "SELECT Proveedores.Nombre FROM ISR INNER JOIN Proveedores ON ISR.NitPat2 = Proveedores.Nit"));
+        QCOMPARE(rows.recordCount(), paired ? 1 : 0);
+        if (paired)
+            QCOMPARE(rows.field(QStringLiteral("Nombre")).toString(), supplier);
+    }
     // A lookup by the document's spelling, in SQL and as the catalogue form finds it.
     const QString criteria = QStringLiteral("[Nit] = ") + db::quoteLiteral(document);
     QCOMPARE(d.openRecordset(QStringLiteral("SELECT Nombre FROM Proveedores WHERE ") + criteria).recordCount(), paired ? 1 : 0);

@@ -462,6 +462,13 @@ void TestJetSql::keyedComparison_data()
            "COLLATE NOCASE";
     QTest::newRow("definitions") << "CREATE TABLE T (Nit TEXT(5))"
                                  << "CREATE TABLE T (Nit TEXT(5) COLLATE NOCASE CONSTRAINT len_Nit CHECK (length(\"Nit\") <= 5))";
+    // A definition is stored as written: a view compares as its columns do, whatever keys the
+    // file held when it was made.
+    QTest::newRow("a view's definition")
+        << "CREATE VIEW Documentos AS SELECT Proveedores.Nombre FROM Planilla_Det INNER JOIN Proveedores ON "
+           "Planilla_Det.Provee = Proveedores.Nit WHERE Proveedores.Nit = 'x'"
+        << "CREATE VIEW Documentos AS SELECT Proveedores.Nombre FROM Planilla_Det INNER JOIN Proveedores ON "
+           "Planilla_Det.Provee = Proveedores.Nit WHERE Proveedores.Nit = 'x'";
 }
 
 void TestJetSql::keyedComparison()
