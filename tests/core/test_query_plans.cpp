@@ -306,7 +306,7 @@ void TestQueryPlans::keysWrittenMeanwhileAreFound_data()
 {
     QTest::addColumn<bool>("requery");
     QTest::newRow("each query opened again") << false;
-    // As the entry form keeps its grid, total and credit open and requeries them.
+    // As the entry form keeps its documents open and requeries them for its grid, total and credit.
     QTest::newRow("each query kept open and requeried") << true;
 }
 
