@@ -73,10 +73,17 @@ public:
     // trigger): a catalogue's key, which the rows of other tables refer to.
     bool isUniqueKeyColumn(const QString& table, const QString& column);
     // True for a keyed column that holds at least one text beyond printable ASCII (a key another
-    // tool wrote; the program writes tax ids of digits and "K"). Read again after any change to
-    // the file, by this connection or another; the translations follow it.
+    // tool wrote; the program writes tax ids of digits and "K"). followKeys reads it again when
+    // the file's stamp moved since it last did; the translations follow it.
     bool holdsKeysBeyondAscii(const QString& table, const QString& column);
     void followKeys();
+    // What tells whether the file may hold other rows than when the stamp was taken: the commits
+    // of other connections (PRAGMA data_version) and the rows changed through this one (total
+    // changes). The keys above are read again, and a record set's requery reads its query again
+    // (translation, fields and rows), when it moved.
+    using FileStamp = std::pair<qint64, qint64>;
+    static constexpr FileStamp kNoStamp{-1, -1};   // before any reading
+    FileStamp fileStamp();
     // What this connection knows of the definitions (the lists above, the translations, the
     // statements kept prepared and the names of their columns) holds until they change: through
     // this connection, which calls schemaChanged, or through another one (another SQLite tool).
@@ -89,7 +96,7 @@ public:
         tables_.clear();
         translations_.clear();
         keyed_.reset();
-        keysDataVersion_ = -1;
+        keysStamp_ = kNoStamp;
         finalizePrepared();
     }
 
@@ -126,8 +133,7 @@ private:
     bool columnOfAnyTable(const QString& table, const QString& column,
                           const std::function<bool(const QString& tableColumn)>& holds);
     QSet<QString> keysBeyondAscii_;          // "table.column" of the keyed columns holding such keys
-    qint64 keysDataVersion_ = -1;            // PRAGMA data_version and total changes when read
-    qint64 keysChanges_ = -1;
+    FileStamp keysStamp_ = kNoStamp;         // fileStamp() when keysBeyondAscii_ was read
     qint64 schemaCookie_ = -1;               // PRAGMA schema_version when followSchema last read it
     static constexpr size_t kPreparedLimit = 32;
     static constexpr qsizetype kPreparedTextLimit = 16384;

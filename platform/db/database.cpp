@@ -679,11 +679,16 @@ bool Connection::isKeyedColumn(const QString& table, const QString& column)
     return columnOfAnyTable(table, column, [this](const QString& key) { return keyed().contains(key); });
 }
 
+Connection::FileStamp Connection::fileStamp()
+{
+    return {scalar(QStringLiteral("PRAGMA data_version")).toLongLong(), sqlite3_total_changes64(handle_)};
+}
+
 void Connection::followKeys()
 {
-    const qint64 changes = sqlite3_total_changes64(handle_);
-    const qint64 version = scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
-    if (version == keysDataVersion_ && changes == keysChanges_)
+    // Taken before the keys are read: a change made meanwhile moves the stamp past it.
+    const FileStamp stamp = fileStamp();
+    if (stamp == keysStamp_)
         return;
     QSet<QString> beyond;
     for (auto it = keyed().cbegin(); it != keyed().cend(); ++it) {
@@ -695,8 +700,7 @@ void Connection::followKeys()
         if (scalar(sql).toLongLong() != 0)
             beyond.insert(it.key());
     }
-    keysDataVersion_ = version;
-    keysChanges_ = sqlite3_total_changes64(handle_);
+    keysStamp_ = stamp;
     if (beyond != keysBeyondAscii_) {
         keysBeyondAscii_ = std::move(beyond);
         translations_.clear();

@@ -573,17 +573,15 @@ private:
             out->append(QStringLiteral("(upper(%1) = upper(%2))").arg(a, b));
             return bStop;
         }
-        // Both keys: a join from the rows that name a catalogue's key to the catalogue looks
-        // the key up there; only that lookup is written, as the other would be evaluated for
-        // every pair without ever serving.
-        const bool aUnique = aKeyed && columnIs(aBegin, aEnd, schema_.isUniqueKeyColumn);
-        const bool bUnique = bKeyed && columnIs(bBegin, bEnd, schema_.isUniqueKeyColumn);
-        QStringList lookups;
-        if (aKeyed && !(bUnique && !aUnique))
-            lookups << keyLookupSql(a, b);
-        if (bKeyed && !(aUnique && !bUnique))
-            lookups << keyLookupSql(b, a);
-        out->append(QLatin1Char('(') + lookups.join(QStringLiteral(" AND ")) + QLatin1Char(')'));
+        // The lookup is the comparison itself, so one is written: into the side that ranks
+        // higher, a catalogue's unique key above any other key and a key above a text that is
+        // none; a when they rank alike. A join from the rows that name a catalogue's key to the
+        // catalogue thus looks the key up in the catalogue.
+        const auto rank = [&](bool keyed, int b, int e) {
+            return !keyed ? 0 : columnIs(b, e, schema_.isUniqueKeyColumn) ? 2 : 1;
+        };
+        const bool intoB = rank(bKeyed, bBegin, bEnd) > rank(aKeyed, aBegin, aEnd);
+        out->append(QLatin1Char('(') + (intoB ? keyLookupSql(b, a) : keyLookupSql(a, b)) + QLatin1Char(')'));
         return bStop;
     }
 

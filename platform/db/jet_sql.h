@@ -49,11 +49,12 @@ struct SchemaInfo {
 //    dd/MM/yyyy. Operands are primaries (names, literals, calls, parenthesised groups) joined by
 //    arithmetic operators, which bind tighter than &;
 //  - a = b, where a or b is a keyed column (per SchemaInfo) and the other a text column or a text
-//    literal, becomes (keyLookupSql(a, b)): the same rows as a = b, reached through the indexes
-//    of the key; (upper(a) = upper(b)) when each side is a literal of printable ASCII or a key
-//    column that holds no key beyond it (per SchemaInfo), where the two say the same. When both are keyed, the lookup is the one into the side that is a catalogue's
-//    unique key (the table a join looks its rows up in), or both lookups when neither or both
-//    are: each is exact, and a second one costs its evaluation on every row;
+//    literal, becomes one lookup, (keyLookupSql(key, other)) with key a keyed side: the same rows
+//    as a = b, reached through the indexes of that key. When both sides are keyed, the lookup is
+//    into the one that is a catalogue's unique key (the table a join looks its rows up in), into
+//    a when both or neither are. (upper(a) = upper(b)) instead when each side is a literal of
+//    printable ASCII or a key column that holds no key beyond it (per SchemaInfo), where the two
+//    say the same;
 //  - DISTINCTROW dropped; SET Table.Column = … written SET Column = …; DELETE * FROM / DELETE t.* FROM
 //    written DELETE FROM;
 //  - #m/d/yyyy [h:mm[:ss] [AM|PM]]# date literals as day serials; True = -1, False = 0; Mod as %;

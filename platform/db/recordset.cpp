@@ -98,8 +98,7 @@ struct Recordset::Impl {
     QList<int> deletedAt;           // positions of the deleted rows, ascending
     mutable QHash<QString, int> nameIndex;   // field names as asked for -> field index
     std::unique_ptr<Statement> prepared;     // sql, prepared by build() and not yet run
-    QStringList resultColumns;               // columnsOf(sql) when the fields were read
-    std::pair<qint64, qint64> loadedStamp{-1, -1};   // fileStamp() when the rows were read
+    Connection::FileStamp loadedStamp = Connection::kNoStamp;   // the file's stamp when the rows were read
     int maxRows = -1;                        // rows read at most; all when negative
     bool noMatch = false;
     int lastModified = 0;
@@ -299,74 +298,42 @@ struct Recordset::Impl {
                 }
             }
         }
-        resultColumns = columnsOf(*prepared);
     }
 
-    // The name and declared type of each result column of a statement.
-    static QStringList columnsOf(const Statement& st)
-    {
-        QStringList out;
-        for (int i = 0; i < st.columnCount(); ++i)
-            out << QString::fromUtf8(sqlite3_column_name(st.get(), i)) + QLatin1Char(' ')
-                       + QString::fromUtf8(sqlite3_column_decltype(st.get(), i));
-        return out;
-    }
-
+    // Reads the rows with the statement build() prepared.
     void load()
     {
         // A requery reads about as many rows as before: room for them at once.
         const qsizetype before = rows.size();
         clearRows();
         rows.reserve(before);
-        // The statement build() prepared serves the first reading; a requery prepares anew.
-        std::unique_ptr<Statement> statement = std::move(prepared);
-        if (!statement)
-            statement = std::make_unique<Statement>(*conn, sql);
-        const auto start = [&] {
-            statement->bind(parameters);
-            return statement->step();
-        };
-        bool more = start();
-        // The definitions changed since the fields were read (another connection rebuilt a
-        // table): SQLite prepared the statement again for them as it ran, and its columns are no
-        // longer the fields. The fields are read again, and the rows under them.
-        if (columnsOf(*statement) != resultColumns) {
-            statement.reset();
-            build();
-            statement = std::move(prepared);
-            more = start();
-        }
+        // Taken before the read, so that a change committed while the rows are read moves the
+        // file past it; kept only once every row is read.
+        const Connection::FileStamp stamp = conn->fileStamp();
+        loadedStamp = Connection::kNoStamp;
+        const std::unique_ptr<Statement> statement = std::move(prepared);
         Statement& st = *statement;
+        st.bind(parameters);
         const int n = st.columnCount();
-        for (; more; more = (maxRows < 0 || rows.size() < maxRows) && st.step())
+        while ((maxRows < 0 || rows.size() < maxRows) && st.step())
             rows << readRow(st, n);
         ++rowsVersion;
         live = int(rows.size());
         pos = 0;
         mode = EditMode::None;
         noMatch = false;
-        loadedStamp = fileStamp();
-    }
-
-    // What tells whether the file may hold other rows than when they were read: the commits of
-    // other connections (data_version) and the changes made through this one (total_changes).
-    std::pair<qint64, qint64> fileStamp() const
-    {
-        qint64 version = -1;
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(conn->handle(), "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK
-            && sqlite3_step(st) == SQLITE_ROW)
-            version = sqlite3_column_int64(st, 0);
-        sqlite3_finalize(st);
-        return {version, sqlite3_total_changes64(conn->handle())};
+        loadedStamp = stamp;
     }
 
     // A requery of rows nobody can have changed gives the same rows in the same order: the read
-    // is spared, and the cursor goes back to the first row as after a read.
+    // is spared, and the cursor goes back to the first row as after a read. Once the file changed,
+    // by this connection or another, the query is read again as a new one would be: its
+    // translation may differ (a key beyond printable ASCII written or gone), and so may its fields
+    // (a table another connection rebuilt).
     bool unchangedSinceLoad() const
     {
-        return maxRows < 0 && mode == EditMode::None && live == rows.size() && loadedStamp.first >= 0
-            && fileStamp() == loadedStamp;
+        return maxRows < 0 && mode == EditMode::None && live == rows.size() && loadedStamp != Connection::kNoStamp
+            && conn->fileStamp() == loadedStamp;
     }
 
     // Reads one row again by the row id of its first base table.
@@ -869,6 +836,7 @@ void Recordset::requery()
         i.pos = 0;
         i.noMatch = false;
     } else {
+        i.build();
         i.load();
     }
     i.notify(Change::Reloaded);

@@ -68,6 +68,7 @@ private slots:
     void taxIdsInOtherCaseStillJoin();
     void taxIdsPairAsTheProgramCompares_data();
     void taxIdsPairAsTheProgramCompares();
+    void keysWrittenMeanwhileAreFound_data();
     void keysWrittenMeanwhileAreFound();
 
 private:
@@ -277,6 +278,15 @@ void TestQueryPlans::taxIdsPairAsTheProgramCompares()
         QCOMPARE(rows.recordCount(), 2);
         QVERIFY2(names.contains(supplier) == paired, qPrintable(QLatin1String(file) + QLatin1Char(' ') + names.join(QLatin1Char(','))));
     }
+    // The document's spelling in a text column that is no key (an income-tax return's employer).
+    t.exec(QStringLiteral("INSERT INTO ISR (Nit, NitPat2) VALUES ('1000007K', %1)").arg(db::quoteLiteral(document)));
+    {
+        db::Recordset rows = d.openRecordset(QStringLiteral(
+            "SELECT Proveedores.Nombre FROM ISR INNER JOIN Proveedores ON ISR.NitPat2 = Proveedores.Nit"));
+        QCOMPARE(rows.recordCount(), paired ? 1 : 0);
+        if (paired)
+            QCOMPARE(rows.field(QStringLiteral("Nombre")).toString(), supplier);
+    }
     // A lookup by the document's spelling, in SQL and as the catalogue form finds it.
     const QString criteria = QStringLiteral("[Nit] = ") + db::quoteLiteral(document);
     QCOMPARE(d.openRecordset(QStringLiteral("SELECT Nombre FROM Proveedores WHERE ") + criteria).recordCount(), paired ? 1 : 0);
@@ -292,10 +302,19 @@ void TestQueryPlans::taxIdsPairAsTheProgramCompares()
              paired ? 3200 : 0);
 }
 
+void TestQueryPlans::keysWrittenMeanwhileAreFound_data()
+{
+    QTest::addColumn<bool>("requery");
+    QTest::newRow("each query opened again") << false;
+    // As the entry form keeps its documents open and requeries them for its grid, total and credit.
+    QTest::newRow("each query kept open and requeried") << true;
+}
+
 void TestQueryPlans::keysWrittenMeanwhileAreFound()
 {
     // A file of keys of printable ASCII: the program looks them up through upper() alone. Keys
     // written since, by another SQLite tool or by the program, are found by the same queries.
+    QFETCH(bool, requery);
     support::TestDatabase t;
     t.exec(QStringLiteral(R"(
         INSERT INTO Proveedores (Nit, Nombre) VALUES ('5000001K', 'Proveedor uno');
@@ -305,18 +324,28 @@ void TestQueryPlans::keysWrittenMeanwhileAreFound()
         VALUES (7, '5000001K', '1', NULL, '1', 37100, 1, 10);
     )"));
     db::Database d = db::Database::open(t.path(), kConnect);
+    QHash<QString, db::Recordset> kept;
+    const auto read = [&](const QString& source) -> db::Recordset& {
+        auto it = kept.find(source);
+        if (it == kept.end() || !requery)
+            it = kept.insert(source, d.openRecordset(source));
+        else
+            it->requery();
+        return *it;
+    };
     const QString grid = worksheet::detailQuery(worksheet::Variant::entryForm(), QVariant(7));
     const auto names = [&] {
         QStringList out;
-        for (db::Recordset rows = d.openRecordset(grid); !rows.eof(); rows.moveNext())
+        for (db::Recordset& rows = read(grid); !rows.eof(); rows.moveNext())
             out << rows.field(QStringLiteral("Nombre")).toString();
         return out;
     };
+    const auto total = [&] { return worksheet::sumRecordset(worksheet::Variant::entryForm(), read(grid)).total(); };
     const auto found = [&](const QString& nit) {
-        return d.openRecordset(QStringLiteral("SELECT Nombre FROM Proveedores WHERE [Nit] = ") + db::quoteLiteral(nit))
-            .recordCount();
+        return read(QStringLiteral("SELECT Nombre FROM Proveedores WHERE [Nit] = ") + db::quoteLiteral(nit)).recordCount();
     };
     QCOMPARE(names(), QStringList{QStringLiteral("Proveedor uno")});
+    QCOMPARE(total(), 10.0);
     QCOMPARE(found(QStringLiteral("kx-5")), 0);
 
     // Another tool writes a supplier and a document that names it in the other case of its ñ.
@@ -324,6 +353,7 @@ void TestQueryPlans::keysWrittenMeanwhileAreFound()
                           "INSERT INTO Planilla_Det (Enc, Provee, Tipo, Serie, NoDoc, Fecha, Gasto, Monto) "
                           "VALUES (7, 'ñandu-1', '1', NULL, '2', 37101, 1, 20)"));
     QCOMPARE(names(), (QStringList{QStringLiteral("Proveedor uno"), QStringLiteral("Ñandú")}));
+    QCOMPARE(total(), 30.0);
     // The program writes one whose tax id starts with the Kelvin sign.
     d.execute(QStringLiteral("INSERT INTO Proveedores (Nit, Nombre) VALUES ('\u212AX-5', 'Kelvin')"));
     QCOMPARE(found(QStringLiteral("kx-5")), 1);
@@ -333,6 +363,7 @@ void TestQueryPlans::keysWrittenMeanwhileAreFound()
     QCOMPARE(found(QStringLiteral("kx-5")), 0);
     QCOMPARE(found(QStringLiteral("5000001k")), 1);
     QCOMPARE(names(), QStringList{QStringLiteral("Proveedor uno")});
+    QCOMPARE(total(), 10.0);
 }
 
 QTEST_MAIN(TestQueryPlans)

@@ -149,50 +149,72 @@ void TestDatabase::readsFollowATableRebuiltByAnotherConnection_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<bool>("requery");
-    for (const bool requery : {false, true}) {
-        const char* how = requery ? ", read again by a requery" : ", opened again";
-        QTest::newRow(qPrintable(QStringLiteral("the table%1").arg(QLatin1String(how)))) << "Periodos" << requery;
-        QTest::newRow(qPrintable(QStringLiteral("a query of all its columns%1").arg(QLatin1String(how))))
-            << "SELECT * FROM Periodos WHERE [No] >= 3 ORDER BY [No]" << requery;
+    QTest::addColumn<QString>("columns");        // Periodos as the other connection defines it again
+    QTest::addColumn<QString>("firstField");
+    QTest::addColumn<bool>("datesDeclared");     // Del and Al still declared DATETIME
+    struct Rebuild {
+        const char* how;
+        const char* columns;
+        const char* firstField;
+        bool datesDeclared;
+    };
+    const Rebuild rebuilds[] = {
+        {"its columns in reverse order", R"(Coeficiente DOUBLE, Al DATETIME, Del DATETIME, "No" LONG NOT NULL PRIMARY KEY)",
+         "Coeficiente", true},
+        {"the same names, its dates declared as numbers", R"("No" LONG NOT NULL PRIMARY KEY, Del DOUBLE, Al DOUBLE, Coeficiente DOUBLE)",
+         "No", false},
+    };
+    for (const Rebuild& r : rebuilds) {
+        for (const bool requery : {false, true}) {
+            const QString how = QLatin1String(r.how) + (requery ? QStringLiteral(", read again by a requery") : QStringLiteral(", opened again"));
+            QTest::newRow(qPrintable(QStringLiteral("the table, ") + how))
+                << "Periodos" << requery << r.columns << r.firstField << r.datesDeclared;
+            QTest::newRow(qPrintable(QStringLiteral("a query of all its columns, ") + how))
+                << "SELECT * FROM Periodos WHERE [No] >= 3 ORDER BY [No]" << requery << r.columns << r.firstField
+                << r.datesDeclared;
+        }
     }
 }
 
 // A statement this connection keeps prepared, and what it knows of the table, follow a table that
-// another connection (another SQLite tool) rebuilt with its columns in another order: every value
-// is read under its own name and as its own type.
+// another connection (another SQLite tool) rebuilt with its columns in another order or of other
+// types: every value is read under its own name and as the type its column now declares.
 void TestDatabase::readsFollowATableRebuiltByAnotherConnection()
 {
     QFETCH(QString, source);
     QFETCH(bool, requery);
+    QFETCH(QString, columns);
+    QFETCH(QString, firstField);
+    QFETCH(bool, datesDeclared);
     support::TestDatabase t;
     Database d = Database::open(t.path(), kConnect);
-    const auto period3 = [](Recordset& rs) {
+    const auto period3 = [](Recordset& rs, bool dates) {
         rs.findFirst(QStringLiteral("[No] = 3"));
         QVERIFY(!rs.noMatch());
         QCOMPARE(rs.field(QStringLiteral("No")), QVariant(3));
-        QCOMPARE(rs.field(QStringLiteral("Del")), QVariant(QDate(2001, 7, 1)));
-        QCOMPARE(rs.field(QStringLiteral("Al")), QVariant(QDate(2002, 6, 30)));
+        QCOMPARE(rs.field(QStringLiteral("Del")), dates ? QVariant(QDate(2001, 7, 1)) : QVariant(37073.0));
+        QCOMPARE(rs.field(QStringLiteral("Al")), dates ? QVariant(QDate(2002, 6, 30)) : QVariant(37437.0));
         QCOMPARE(rs.field(QStringLiteral("Coeficiente")), QVariant(0.107142));
         QCOMPARE(rs.fieldInfo(rs.fieldIndex(QStringLiteral("No"))).type, FieldType::Long);
-        QCOMPARE(rs.fieldInfo(rs.fieldIndex(QStringLiteral("Del"))).type, FieldType::DateTime);
+        QCOMPARE(rs.fieldInfo(rs.fieldIndex(QStringLiteral("Del"))).type, dates ? FieldType::DateTime : FieldType::Double);
     };
     Recordset first = d.openRecordset(source);
-    period3(first);
+    period3(first, true);
     QCOMPARE(first.fieldInfo(0).name, QStringLiteral("No"));
     t.exec(QStringLiteral(R"(
-        CREATE TABLE Periodos_nuevo (Coeficiente DOUBLE, Al DATETIME, Del DATETIME, "No" LONG NOT NULL PRIMARY KEY);
-        INSERT INTO Periodos_nuevo SELECT Coeficiente, Al, Del, "No" FROM Periodos;
+        CREATE TABLE Periodos_nuevo (%1);
+        INSERT INTO Periodos_nuevo ("No", Del, Al, Coeficiente) SELECT "No", Del, Al, Coeficiente FROM Periodos;
         DROP TABLE Periodos;
         ALTER TABLE Periodos_nuevo RENAME TO Periodos;
-    )"));
+    )").arg(columns));
     Recordset again = first;
     if (requery)
         first.requery();
     else
         again = d.openRecordset(source);
-    period3(again);
-    QCOMPARE(again.fieldInfo(0).name, QStringLiteral("Coeficiente"));
-    QCOMPARE(d.tableDef(QStringLiteral("Periodos")).field(QStringLiteral("No")).ordinalPosition, 4);
+    period3(again, datesDeclared);
+    QCOMPARE(again.fieldInfo(0).name, firstField);
+    QCOMPARE(d.tableDef(QStringLiteral("Periodos")).field(firstField).ordinalPosition, 1);
 }
 
 void TestDatabase::openRefusesWhatIsNotOurs_data()
@@ -498,6 +520,7 @@ void TestDatabase::findsOverManyRowsFindWhatEveryRowEvaluatedFinds_data()
 {
     QTest::addColumn<QString>("criteria");
     QTest::newRow("a tax id in either case") << "[Provee] = 'a3k'";
+    QTest::newRow("letters from the end of the alphabet, stored in the other case") << "[Provee] = 'xyz'";
     QTest::newRow("two equalities") << "[Enc] = 3 And [Tipo] = '1'";
     QTest::newRow("the literal first, a decimal") << "1.5 = [Monto]";
     QTest::newRow("a number as text against numbers") << "[Enc] = '3'";
@@ -539,7 +562,8 @@ void TestDatabase::findsOverManyRowsFindWhatEveryRowEvaluatedFinds()
     t.exec(QStringLiteral(R"(
         WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 300)
         INSERT INTO Planilla_Det (Enc, Provee, Tipo, Serie, NoDoc, Fecha, Monto)
-        SELECT k % 7, CASE WHEN k % 50 = 0 THEN NULL WHEN k % 2 = 0 THEN 'A' || (k % 31) || 'K' ELSE 'a' || (k % 31) || 'k' END,
+        SELECT k % 7, CASE WHEN k % 50 = 0 THEN NULL WHEN k % 50 = 25 THEN 'XYZ'
+                           WHEN k % 2 = 0 THEN 'A' || (k % 31) || 'K' ELSE 'a' || (k % 31) || 'k' END,
                CASE WHEN k % 60 = 0 THEN '2' ELSE CAST(k % 3 AS TEXT) END,
                CASE WHEN k % 41 = 0 THEN 'Ñ7' WHEN k % 41 = 1 THEN 'ñ7' ELSE 's' || (k % 5) END, CAST(k AS TEXT),
                37100 + k % 5, (k % 4) * 1.5 FROM n;

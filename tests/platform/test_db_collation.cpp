@@ -208,6 +208,8 @@ void TestDbCollation::taxIdsUniqueIgnoringCase_data()
     QTest::newRow("supplier with the Kelvin sign") << "INSERT INTO Proveedores (Nit) VALUES ('12345\u212A')" << 3022;
     QTest::newRow("accented tax id, new") << "INSERT INTO Proveedores (Nit) VALUES ('Ñ9'); "
                                              "INSERT INTO Contribuyentes (Nit) VALUES ('ñ9')" << 0;
+    QTest::newRow("return's tax id changed to a new one beyond ASCII")
+        << "UPDATE ISR SET Nit = 'Ñ5' WHERE Nit = '1234567'" << 0;
 }
 
 void TestDbCollation::taxIdsUniqueIgnoringCase()

@@ -414,8 +414,10 @@ void TestJetSql::keyedComparison_data()
                + ") LEFT JOIN Gastos ON Planilla_Det.Gasto = Gastos.Codigo";
     QTest::newRow("two keys, neither a catalogue's")
         << "SELECT 1 FROM Planilla_Det AS a INNER JOIN Planilla_Det AS b ON a.Provee = b.Provee"
-        << "SELECT 1 FROM Planilla_Det AS a INNER JOIN Planilla_Det AS b ON (" + lookup("a.Provee", "b.Provee") + " AND "
-               + lookup("b.Provee", "a.Provee") + ")";
+        << "SELECT 1 FROM Planilla_Det AS a INNER JOIN Planilla_Det AS b ON " + keyed("a.Provee", "b.Provee");
+    QTest::newRow("two catalogues' keys")
+        << "SELECT 1 FROM Contribuyentes INNER JOIN Proveedores ON Proveedores.Nit = Contribuyentes.Nit"
+        << "SELECT 1 FROM Contribuyentes INNER JOIN Proveedores ON " + keyed("Proveedores.Nit", "Contribuyentes.Nit");
     QTest::newRow("a literal")
         << "SELECT * FROM Proveedores WHERE Nit = '12''3k' And Nombre = 'a'"
         << "SELECT * FROM Proveedores WHERE " + keyed("Nit", "'12''3k'") + " And Nombre = 'a' COLLATE NOCASE";
@@ -460,6 +462,13 @@ void TestJetSql::keyedComparison_data()
            "COLLATE NOCASE";
     QTest::newRow("definitions") << "CREATE TABLE T (Nit TEXT(5))"
                                  << "CREATE TABLE T (Nit TEXT(5) COLLATE NOCASE CONSTRAINT len_Nit CHECK (length(\"Nit\") <= 5))";
+    // A definition is stored as written: a view compares as its columns do, whatever keys the
+    // file held when it was made.
+    QTest::newRow("a view's definition")
+        << "CREATE VIEW Documentos AS SELECT Proveedores.Nombre FROM Planilla_Det INNER JOIN Proveedores ON "
+           "Planilla_Det.Provee = Proveedores.Nit WHERE Proveedores.Nit = 'x'"
+        << "CREATE VIEW Documentos AS SELECT Proveedores.Nombre FROM Planilla_Det INNER JOIN Proveedores ON "
+           "Planilla_Det.Provee = Proveedores.Nit WHERE Proveedores.Nit = 'x'";
 }
 
 void TestJetSql::keyedComparison()
