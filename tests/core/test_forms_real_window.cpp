@@ -796,6 +796,9 @@ void TestFormsRealWindow::leavingHandlersEndWhereTheyLead_data()
           {"cmbContrib=", "cmbProvee="});
     steps("frmPlanillas", "taxpayer 125", {"arrow cmbGasto"}, {"cmbContrib"}, {kNoSupplier, kNoTaxpayer}, {},
           {"cmbContrib=125", "cmbProvee="});
+    // Each field left that sends the focus on takes one press: the clear button acts on the fourth.
+    steps("frmPlanillas", "fuel expense, priced", {"click cmdLimpiar", "click cmdLimpiar", "click cmdLimpiar", "click cmdLimpiar"},
+          {"txtCantidad", "txtUnitario", "cmdGrabar", "cmbProvee"}, {}, {}, {"txtCalculos=", "txtDoc=", "cmbProvee=", "cmbContrib=" + nit(1000001)});
     // A guard that refuses where the click lands: the field before that wants mending.
     steps("frmPlanillas", "supplier, no type", {"click txtDoc"}, {"cmbTipo"},
           {QStringLiteral(" Debe seleccionar un Tipo de Documento válido...")}, {}, {"cmbTipo=", "txtDoc="});
@@ -896,6 +899,8 @@ void TestFormsRealWindow::leavingHandlersEndWhereTheyLead()
                                static_cast<QWidget*>(f->lblTotal), static_cast<QWidget*>(f->txtCalculos)})
                 w->setVisible(true);
             ui::runHandler([&] { f->txtCantidad->setText(QStringLiteral("100.00")); });
+            if (has("priced"))
+                ui::runHandler([&] { f->txtUnitario->setText(QStringLiteral("30.00")); });
         }
         if (has("expense")) {
             stand(f->cmbGasto);
