@@ -7,6 +7,7 @@
 #include <QBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QStyle>
 #include <QTimer>
 #include <algorithm>
 
@@ -262,28 +263,35 @@ void DBGrid::resizeEvent(QResizeEvent* event)
         fitColumns();
 }
 
+void DBGrid::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    if (autoResize_)
+        fitColumns();
+}
+
 void DBGrid::fitColumns()
 {
+    // A grid out of sight is fitted when it shows.
     const int columns = model_->columnCount();
-    const int rows = model_->rowCount();
-    if (columns == 0)
+    if (columns == 0 || !isVisible())
         return;
-    // The rows measured: those in view and the ones around them, at most kMeasuredRows, so that
-    // a long worksheet costs no more to fit than a short one.
-    constexpr int kMeasuredRows = 200;
-    int first = qMax(0, rowAt(0));
-    first = qMax(0, qMin(first, rows - kMeasuredRows));
-    const int last = qMin(rows, first + kMeasuredRows);
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
+    // The rows measured: those in view and a few below them, so that a long worksheet costs no
+    // more to fit than a short one.
+    constexpr int kRowsBeyondView = 20;
+    const int rows = model_->rowCount();
+    const int first = qMax(0, rowAt(0));
+    int last = rowAt(viewport()->height() - 1);
+    last = qMin(rows - 1, (last < 0 ? rows - 1 : last) + kRowsBeyondView);
+    // A cell's text with the margins the view draws around it, and the grid line.
+    const QFontMetrics metrics(font());
+    const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 2;
     QList<int> wanted(columns), least(columns);
     for (int c = 0; c < columns; ++c) {
         least[c] = horizontalHeader()->sectionSizeHint(c);
         int width = least[c];
-        for (int r = first; r < last; ++r) {
-            const QModelIndex index = model_->index(r, c);
-            width = qMax(width, itemDelegateForIndex(index)->sizeHint(option, index).width() + showGrid());
-        }
+        for (int r = first; r <= last; ++r)
+            width = qMax(width, metrics.horizontalAdvance(model_->data(model_->index(r, c), Qt::DisplayRole).toString()) + padding);
         wanted[c] = width;
     }
     // Too wide for the grid: the widest columns give up width (never below their headings)

@@ -51,9 +51,9 @@ public:
     QString Caption() const { return caption_; }
 
     // Whether the columns are sized to their contents (the default): on every re-read and when
-    // the grid is resized, each column is as wide as its heading and the longest text of the rows
-    // in view (and some around them); when that is wider than the grid, the widest columns give
-    // up the difference. A form that sizes its columns itself turns it off.
+    // the grid is shown or resized, each column is as wide as its heading and the longest text of
+    // the rows in view (and a few below them); when that is wider than the grid, the widest
+    // columns give up the difference. A form that sizes its columns itself turns it off.
     void setAutoResize(bool autoResize) { autoResize_ = autoResize; }
     bool autoResize() const { return autoResize_; }
 
@@ -78,6 +78,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void fitColumns();
