@@ -159,9 +159,9 @@ void standIn(ui::Form* f, QWidget* w)
     QTRY_COMPARE(f->focusedField(), w);
 }
 
-// The entry form (or an older one) with taxpayer A, supplier 1, "Factura" A 104 and a date: every
-// guard up to the expense type passes.
-void typeUpToTheDate(Program& p, frmPlanillas* f)
+// Taxpayer A, supplier 1, "Factura" A and the number, confirmed with Enter: a stored document
+// of that key is loaded, and the focus goes to the date.
+void typeTheKey(Program& p, frmPlanillas* f, const QString& noDoc)
 {
     pickTaxpayer(*f, p.ws.nitA);
     ui::runHandler([&] { f->cmbProvee->setText(p.ws.prov1); });
@@ -169,11 +169,26 @@ void typeUpToTheDate(Program& p, frmPlanillas* f)
     pickType(*f, 0);
     ui::runHandler([&] {
         f->txtSerie->setText(QStringLiteral("A"));
-        f->txtDoc->setText(QStringLiteral("104"));
+        f->txtDoc->setText(noDoc);
     });
     enter([&](int& k) { f->txtDoc_KeyPress(k); });
+}
+
+// The entry form (or an older one) with taxpayer A, supplier 1, "Factura" A 104 and a date: every
+// guard up to the expense type passes.
+void typeUpToTheDate(Program& p, frmPlanillas* f)
+{
+    typeTheKey(p, f, QStringLiteral("104"));
     ui::runHandler([&] { f->txtFecha->setText(QStringLiteral("20/08/2002")); });
     p.settle();
+}
+
+// A's worksheet gets a fuel document too, "Factura" A 105: 470.00 paid at 47.00 a gallon, 423.00
+// stored.
+void addStoredFuel(Program& p)
+{
+    p.ws.db.exec(QStringLiteral("INSERT INTO Planilla_Det (Enc, Provee, Tipo, Serie, NoDoc, Fecha, Gasto, Monto, Galon) "
+                                "VALUES (1, '%1', '0', 'A', '105', 37486, 24, 423, 47)").arg(p.ws.prov1));
 }
 
 } // namespace
@@ -560,19 +575,10 @@ void TestFormsRealWindow::entryGridByKeyboard()
 void TestFormsRealWindow::refusedDoubleClickKeepsTheRowShown()
 {
     Program p;
-    p.ws.db.exec(QStringLiteral("INSERT INTO Planilla_Det (Enc, Provee, Tipo, Serie, NoDoc, Fecha, Gasto, Monto, Galon) "
-                                "VALUES (1, '%1', '0', 'A', '105', 37486, 24, 423, 47)").arg(p.ws.prov1));
+    addStoredFuel(p);
     auto* f = p.open<frmPlanillas>(p.menu.mn00201);
-    pickTaxpayer(*f, p.ws.nitA);
+    typeTheKey(p, f, QStringLiteral("105"));
     QCOMPARE(f->grdDetalle->rowCount(), 4);
-    ui::runHandler([&] { f->cmbProvee->setText(p.ws.prov1); });
-    enter([&](int& k) { f->cmbProvee_KeyPress(k); });
-    pickType(*f, 0);
-    ui::runHandler([&] {
-        f->txtSerie->setText(QStringLiteral("A"));
-        f->txtDoc->setText(QStringLiteral("105"));
-    });
-    enter([&](int& k) { f->txtDoc_KeyPress(k); });
     QTRY_COMPARE(f->grdDetalle->currentRow(), 3);
     standIn(f, f->txtUnitario);
     ui::runHandler([&] { f->txtUnitario->setText(QString()); });
@@ -862,18 +868,8 @@ void TestFormsRealWindow::leavingHandlersEndWhereTheyLead()
         stand(f->cmbNProvee);
         ui::runHandler([&] { f->cmbNProvee->setBoundText(p.ws.prov1); });
     } else if (has("stored")) {
-        // A's worksheet with a fuel document too: 470.00 paid at 47.00 a gallon, 423.00 stored.
-        p.ws.db.exec(QStringLiteral("INSERT INTO Planilla_Det (Enc, Provee, Tipo, Serie, NoDoc, Fecha, Gasto, Monto, Galon) "
-                                    "VALUES (1, '%1', '0', 'A', '105', 37486, 24, 423, 47)").arg(p.ws.prov1));
-        pickTaxpayer(*f, p.ws.nitA);
-        ui::runHandler([&] { f->cmbProvee->setText(p.ws.prov1); });
-        enter([&](int& k) { f->cmbProvee_KeyPress(k); });
-        pickType(*f, 0);
-        ui::runHandler([&] {
-            f->txtSerie->setText(QStringLiteral("A"));
-            f->txtDoc->setText(has("fuel") ? QStringLiteral("105") : QStringLiteral("101"));
-        });
-        enter([&](int& k) { f->txtDoc_KeyPress(k); });
+        addStoredFuel(p);
+        typeTheKey(p, f, has("fuel") ? QStringLiteral("105") : QStringLiteral("101"));
         QCOMPARE(f->txtCantidad->Text(), has("fuel") ? QStringLiteral("470.00") : QStringLiteral("100.00"));
         enter([&](int& k) { f->txtFecha_KeyPress(k); });
         QTRY_COMPARE(f->focusedField(), static_cast<QWidget*>(f->cmbGasto));
