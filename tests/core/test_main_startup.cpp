@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QThread>
 #include <atomic>
 #include <mutex>
@@ -186,6 +187,7 @@ private slots:
     void fileHeldThroughoutIsReportedBusy();
     void storedPeriodLoadsWithoutTheDialog();
     void secondStartEndsSilently();
+    void secondStartSaysSoWhenTheRunningCopyDoesNotAnswer_data();
     void secondStartSaysSoWhenTheRunningCopyDoesNotAnswer();
 };
 
@@ -327,13 +329,23 @@ void TestMainStartup::secondStartEndsSilently()
     Biblio::setSingleInstanceName(QStringLiteral("zal-test-main-%1").arg(QCoreApplication::applicationPid()));
 }
 
-// A running copy that holds the lock but does not answer (hung, or busy for longer than the
-// second start waits) will not show its window: the second start says why nothing opens.
+void TestMainStartup::secondStartSaysSoWhenTheRunningCopyDoesNotAnswer_data()
+{
+    QTest::addColumn<bool>("listens");   // the running copy listens for later copies (and does not get to answer)
+    QTest::newRow("it listens, but is busy") << true;
+    QTest::newRow("it never listens") << false;
+}
+
+// A running copy that holds the lock but does not answer (hung, busy for longer than the second
+// start waits, or it never came to listen) will not show its window: the second start says why
+// nothing opens.
 void TestMainStartup::secondStartSaysSoWhenTheRunningCopyDoesNotAnswer()
 {
+    QFETCH(bool, listens);
     const QString name = QStringLiteral("zal-test-silent-%1").arg(QCoreApplication::applicationPid());
     sys::SingleInstance running(name);   // on this thread: it cannot answer while Main waits
-    QVERIFY(running.tryBecomePrimary());
+    QLockFile held(running.lockFileName());
+    QVERIFY(listens ? running.tryBecomePrimary() : held.tryLock(0));
     Biblio::setSingleInstanceName(name);
     {
         support::ScriptedDialogs dialogs;
