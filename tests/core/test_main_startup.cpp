@@ -174,6 +174,7 @@ private slots:
     void noPathClosingTheDialogTwice();
     void storedFileGoneThenChosenInTheDialog();
     void damagedFileMendedSilently();
+    void indexesThatDisagreeWithTheirTablesAreMendedSilently();
     void fileTheRepairCannotSave();
     void repairThatLostRowsSaysSoAfterStartUp_data();
     void repairThatLostRowsSaysSoAfterStartUp();
@@ -280,6 +281,35 @@ void TestMainStartup::damagedFileMendedSilently()
     QVERIFY(QFile::exists(t.path() + QStringLiteral(".bak")));
     QCOMPARE(Biblio::gCoeficiente, 0.107142);   // the upgrade ran on the mended file
     QVERIFY(db::Database::open(t.path(), Biblio::kConnect).isOpen());
+}
+
+// Two pages of the index the supplier checks read changed places: the engine's quick check finds
+// nothing, and through that index documents go missing and a supplier that documents name could be
+// deleted. Start-up mends the file without a word, losing nothing.
+void TestMainStartup::indexesThatDisagreeWithTheirTablesAreMendedSilently()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("eko.mdb"));
+    support::corpus::buildWorksheetFile(path, 30, 30, 7u);
+    const auto before = support::corpus::readRows(path);
+    const QList<qint64> pages = support::corpus::pagesOf(path, QStringLiteral("name = 'Planilla_Det_Provee' AND pagetype = 'leaf'"));
+    QVERIFY(pages.size() > 2);
+    support::corpus::swapPages(path, pages.first(), pages.last());
+    QCOMPARE(support::plainQuery(path, QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
+    store(QStringLiteral("DataBase"), path);
+    store(QStringLiteral("DefaultPer"), QStringLiteral("5"));
+    support::ScriptedDialogs dialogs;   // nothing may be said
+    QVERIFY(!runMain());
+    QVERIFY(MDIMenu::instance() && MDIMenu::instance()->isVisible());
+    QCOMPARE(support::plainQuery(path, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    const auto after = support::corpus::readRows(path);
+    for (const QString& table : support::corpus::userTables())
+        QCOMPARE(after.value(table), before.value(table));
+    // Every supplier that documents name is still kept from being deleted.
+    db::Database d = db::Database::open(path, Biblio::kConnect);
+    const QString named = support::plainQuery(path, QStringLiteral("SELECT Provee FROM Planilla_Det ORDER BY upper(Provee) LIMIT 1"));
+    QCOMPARE(support::dbErrorOf([&] { d.execute(QStringLiteral("DELETE FROM Proveedores WHERE Nit = '%1'").arg(named)); }),
+             int(db::err::RelatedRecords));
 }
 
 void TestMainStartup::fileTheRepairCannotSave()
@@ -406,28 +436,27 @@ void TestMainStartup::pageOfAnotherTableWhereTheMarksWereIsMended_data()
 }
 
 // The marks' page and a page of another table changed places: the rows read as marks are no
-// marks. The file is repaired, start-up goes on with it, and the notice names what was left out.
+// marks. The file is repaired and start-up goes on with it without a word: the rows read as marks
+// are back in their own table, and the marks are the file's own.
 void TestMainStartup::pageOfAnotherTableWhereTheMarksWereIsMended()
 {
     QFETCH(QString, other);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("eko.mdb"));
     support::corpus::buildWorksheetFile(path, 30, 30, 7u);
+    const auto before = support::corpus::readRows(path);
     const QList<qint64> pages = support::corpus::pagesOf(path, other);
     QVERIFY(!pages.isEmpty());
     support::corpus::swapPages(path, support::corpus::pagesOf(path, QStringLiteral("name = 'zal_sistema'")).value(0),
                                pages.at(pages.size() / 2));
-    const QString readAsMarks = support::plainQuery(path, QStringLiteral("SELECT count(*) FROM zal_sistema NOT INDEXED"));
     store(QStringLiteral("DataBase"), path);
     store(QStringLiteral("DefaultPer"), QStringLiteral("5"));
-    support::ScriptedDialogs dialogs;
-    dialogs.expectMsgBox(QStringLiteral("Su base de datos estaba dañada y fue reparada, pero no se pudo recuperar todo:\n"
-                                        "  - hasta %1 filas de la tabla zal_sistema\n"
-                                        "El archivo original, sin cambios, se guardó en:\n%2.bak")
-                             .arg(readAsMarks, path),
-                         ui::vbOK);
+    support::ScriptedDialogs dialogs;   // nothing was lost: nothing is said
     QVERIFY(!runMain());
-    QCOMPARE(dialogs.calls().size(), 1);
+    QVERIFY(QFile::exists(path + QStringLiteral(".bak")));
+    const auto after = support::corpus::readRows(path);
+    for (const QString& table : support::corpus::userTables())
+        QCOMPARE(after.value(table), before.value(table));
     QVERIFY(MDIMenu::instance() && MDIMenu::instance()->isVisible());
     QCOMPARE(Biblio::gPeriodo, QStringLiteral("5"));
     // The next start opens the mended file as it is, without a word.
