@@ -163,6 +163,10 @@ private:
     QString key_;   // the SQLite text, under which the prepared statement is kept
 };
 
+// Whether the indexes of the file's tables hold what their tables hold, as far as their pages tell
+// (page_reader.h), read while no other connection can write the file.
+bool indexesAgree(Connection& conn);
+
 // Turns a value read from SQLite into the value of a field of that type.
 QVariant fieldValue(FieldType type, const QVariant& raw);
 // Turns a value assigned to a field into what SQLite stores (3421 when it cannot be converted).

@@ -862,6 +862,14 @@ Database Database::open(const QString& path, const QString& connect, bool exclus
             const QVariant check = conn->scalar(QStringLiteral("PRAGMA quick_check(1)"));
             if (check.toString() != QLatin1String("ok"))
                 raise(err::Corrupt, path);
+            // The engine reads a file cut short as if zeros followed where it ends, so a file whose
+            // last page is cut reads without an error, with values nobody wrote.
+            if (QFileInfo(path).size() % conn->scalar(QStringLiteral("PRAGMA page_size")).toLongLong() != 0)
+                raise(err::Corrupt, path);
+            // Nor does the quick check compare the indexes with their tables: an index with a page
+            // of another in it hides rows from the searches through it.
+            if (!indexesAgree(*conn))
+                raise(err::Corrupt, path);
             if (known)
                 rememberChecked(identity, conn);
         }

@@ -39,8 +39,9 @@ public:
     Database& operator=(const Database&);
 
     // Opens an existing file; never creates one. connect is the connect string (";pwd=…", the key
-    // in any letter case). Errors: 3024 no such file, 3343 not a ZAL database, 3049 damaged,
-    // 3031 wrong password, 3051 cannot be opened, 3045 held exclusively by another session.
+    // in any letter case). Errors: 3024 no such file, 3343 not a ZAL database, 3049 damaged (the
+    // engine's quick check fails, the file ends inside a page, or an index disagrees with its
+    // table), 3031 wrong password, 3051 cannot be opened, 3045 held exclusively by another session.
     static Database open(const QString& path, const QString& connect = QString(),
                          bool exclusive = false, bool readOnly = false);
 
@@ -193,15 +194,19 @@ struct RepairLoss {
 // original beside it (its path is returned; a backup already holding the same bytes is reused).
 // Every row that can still be read is kept, past broken pages and in a file cut short, through
 // the engine and, where the engine cannot reach a page any more, from the pages themselves; a
-// row with nothing but its number is no row and is left out. The repair ends on any file. losses,
-// when given, receives one entry per table that lost rows. Automatic numbers go on above every
-// number still held or referred to. A page of one table's rows found where another table's page
-// belongs (a copy gone wrong) gives its rows to the table whose rows they are. A file that is not
-// a ZAL database, or whose marks name another format or (with connect) another password, is left
-// as it is (3343); a missing file is 3024; a file whose tables cannot be read at all is 3049. When
-// the file's own format and password marks are what was lost, they are written again with the
-// password of connect (";pwd=…"); without one such a file cannot be mended (3049). Rows read as
-// marks that are none are left out and reported as the losses of zal_sistema.
+// row with nothing but its number is no row and is left out, and so is a row that ran past the end
+// of a file cut short (what was cut off reads as zeros). The repaired file has every table, index
+// and trigger of the program: the rows of a table whose definition was lost are looked for on the
+// pages. The repair ends on any file. losses, when given, receives one entry per table that lost
+// rows: rows it had that are not back in it. Automatic numbers go on above every number still held
+// or referred to. A page of one table's rows found where another table's page belongs (a copy gone
+// wrong) gives its rows to the table whose rows they are. A file that is not a ZAL database, or
+// whose marks name another format or (with connect) another password, is left as it is (3343); a
+// missing file is 3024; a file whose tables cannot be read at all is 3049. When the file's own
+// format and password marks are what was lost, they are written again with the password of
+// connect (";pwd=…"); without one such a file cannot be mended (3049). Rows of the marks' table
+// that are no marks (another key, a value that is no text) are left out and reported as the
+// losses of zal_sistema.
 QString repairDatabase(const QString& path, QList<RepairLoss>* losses = nullptr, const QString& connect = QString());
 
 // Removes what a repair that was stopped half-way (the program killed, the power cut) left beside

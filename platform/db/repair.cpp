@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <cstdio>
@@ -120,6 +122,130 @@ std::optional<qint64> tryNumber(F&& f)
     return std::nullopt;
 }
 
+// The terms of the key of a CREATE INDEX text, as written between the parentheses after its table
+// (each without its COLLATE, ASC or DESC); none when the text is not of that shape.
+QStringList keyTerms(const QString& sql)
+{
+    QStringList terms;
+    QString term;
+    int depth = 0;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('`')) {
+            quote = c;
+        } else if (c == QLatin1Char('[')) {
+            quote = QLatin1Char(']');
+        } else if (c == QLatin1Char('(')) {
+            if (depth++ == 0)
+                continue;
+        } else if (c == QLatin1Char(')')) {
+            if (--depth == 0) {
+                terms << term;
+                break;
+            }
+        } else if (c == QLatin1Char(',') && depth == 1) {
+            terms << term;
+            term.clear();
+            continue;
+        }
+        if (depth > 0)
+            term += c;
+    }
+    static const QRegularExpression tail(QStringLiteral(R"((\s+COLLATE\s+\S+)?(\s+(ASC|DESC))?\s*$)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    for (QString& t : terms)
+        t = t.remove(tail).trimmed();
+    return depth == 0 ? terms : QStringList();
+}
+
+// The tables of a file that have indexes, by name: their first pages and their indexes as their
+// pages are read. keys, when given, receives under each index's name the expressions of its key
+// (empty where one cannot be told).
+QMap<QString, pages::IndexedTable> indexedTables(Connection& conn, QHash<QString, QStringList>* keys = nullptr)
+{
+    QMap<QString, pages::IndexedTable> tables;
+    QHash<QString, int> indexAt;   // by name, where among its table's
+    Statement st(conn, QStringLiteral(
+        "SELECT t.name, t.rootpage, i.name, i.rootpage, l.partial, x.\"desc\", x.coll, x.name, i.sql FROM sqlite_master t "
+        "JOIN sqlite_master i ON i.type = 'index' AND i.tbl_name = t.name AND i.rootpage > 0 "
+        "JOIN pragma_index_list(t.name) l ON l.name = i.name "
+        "JOIN pragma_index_xinfo(i.name) x ON x.\"key\" "
+        "WHERE t.type = 'table' AND t.rootpage > 0 AND t.sql NOT LIKE '%WITHOUT%ROWID%' "
+        "ORDER BY t.rowid, i.rowid, x.seqno"));
+    while (st.step()) {
+        pages::IndexedTable& table = tables[st.rawValue(0).toString()];
+        table.root = st.rawValue(1).toLongLong();
+        const QString index = st.rawValue(2).toString();
+        if (!indexAt.contains(index)) {
+            indexAt.insert(index, int(table.indexes.size()));
+            table.indexes << pages::Index{index, st.rawValue(3).toLongLong(), st.rawValue(4).toLongLong() != 0, {}};
+        }
+        // Values compared by their bytes, or texts by a collation whose order the pages cannot check.
+        QList<int>& order = table.indexes[indexAt.value(index)].order;
+        const bool bytes = st.rawValue(6).toString().compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0;
+        order << (!bytes ? 0 : st.rawValue(5).toLongLong() ? -1 : 1);
+        if (keys) {
+            // A column by its name; an expression as the definition writes it.
+            const QVariant column = st.rawValue(7);
+            const QString term = column.isNull() ? keyTerms(st.rawValue(8).toString()).value(order.size() - 1) : quoteName(column.toString());
+            (*keys)[index] << term;
+        }
+    }
+    return tables;
+}
+
+// Binds a value read from the pages.
+void bindValue(sqlite3_stmt* st, int at, const pages::Value& v)
+{
+    switch (v.kind) {
+    case pages::Value::Null:
+        sqlite3_bind_null(st, at);
+        break;
+    case pages::Value::Integer:
+        sqlite3_bind_int64(st, at, v.integer);
+        break;
+    case pages::Value::Real:
+        sqlite3_bind_double(st, at, v.real);
+        break;
+    case pages::Value::Text:
+        sqlite3_bind_text(st, at, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
+        break;
+    case pages::Value::Blob:
+        sqlite3_bind_blob(st, at, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+}
+
+// A value the engine read.
+pages::Value valueOf(sqlite3_stmt* read, int column)
+{
+    pages::Value v;
+    switch (sqlite3_column_type(read, column)) {
+    case SQLITE_INTEGER:
+        v.kind = pages::Value::Integer;
+        v.integer = sqlite3_column_int64(read, column);
+        break;
+    case SQLITE_FLOAT:
+        v.kind = pages::Value::Real;
+        v.real = sqlite3_column_double(read, column);
+        break;
+    case SQLITE_TEXT:
+        v.kind = pages::Value::Text;
+        v.bytes = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(read, column)), sqlite3_column_bytes(read, column));
+        break;
+    case SQLITE_BLOB:
+        v.kind = pages::Value::Blob;
+        v.bytes = QByteArray(static_cast<const char*>(sqlite3_column_blob(read, column)), sqlite3_column_bytes(read, column));
+        break;
+    default:
+        break;
+    }
+    return v;
+}
+
 // Where the rows of one table go in the new file, and what came of them. Rows that have nothing
 // but their number (a number below 1, which no row is ever given, or every value Null) are no
 // rows that were saved: a broken page yields them where it held rows, and they are left out.
@@ -186,31 +312,28 @@ public:
     // Rows above the table's counter were never handed out: a broken page made them up.
     void setCeiling(qint64 ceiling) { ceiling_ = ceiling; }
 
-    // The numbers of the rows of another table's page that stands in the place of one of this
-    // table's: what the engine reads under them is not kept (the table's own row of that number,
-    // if any, comes from its page).
-    void setStrays(const QSet<qint64>& numbers) { strays_ = numbers; }
-    // The rows of such pages the engine read as this table's.
-    qint64 strayed() const { return strayed_.size(); }
+    // The numbers under which the engine reads what is not a row of the table as it was written
+    // (the rows of another table's page in the place of one of its own, rows cut short by the end
+    // of the file): what the engine reads under them is not kept (the table's own row of that
+    // number, if any, comes from its page).
+    void setMisread(const QSet<qint64>& numbers) { misread_ = numbers; }
+
+    // Rows of the table's shape that are none of its rows (of the marks' table, what are not
+    // marks): left out, and their numbers kept in unfit.
+    void setTest(std::function<bool(const pages::Row&)> test) { test_ = std::move(test); }
 
     // The row the statement stands on (as selectList gives it).
     void add(sqlite3_stmt* read)
     {
-        ++seen;
-        const qint64 rowid = sqlite3_column_int64(read, 0);
-        if (strays_.contains(rowid)) {
-            strayed_.insert(rowid);
+        pages::Row row;
+        row.rowid = sqlite3_column_int64(read, 0);
+        if (misread_.contains(row.rowid))
             return;
-        }
-        bool empty = true;
-        for (int i = 1; i <= valueColumns_.size(); ++i)
-            empty = empty && sqlite3_column_type(read, i) == SQLITE_NULL;
-        if (skipped(rowid, empty))
-            return;
-        sqlite3_bind_int64(insert_->get(), 1, rowid);
-        for (int i = 1; i <= valueColumns_.size(); ++i)
-            sqlite3_bind_value(insert_->get(), i + 1, sqlite3_column_value(read, i));
-        store(rowid);
+        seen.insert(row.rowid);
+        row.values.resize(shape_.size());
+        for (int i = 0; i < valueColumns_.size(); ++i)
+            row.values[valueColumns_.at(i)] = valueOf(read, i + 1);
+        add(row);
     }
 
     // A row read from the pages themselves; its values in the table's column order.
@@ -221,26 +344,12 @@ public:
             const int c = valueColumns_.at(i);
             const pages::Value v = c < row.values.size() ? row.values.at(c) : pages::Value();
             empty = empty && v.kind == pages::Value::Null;
-            const int at = i + 2;
-            switch (v.kind) {
-            case pages::Value::Null:
-                sqlite3_bind_null(insert_->get(), at);
-                break;
-            case pages::Value::Integer:
-                sqlite3_bind_int64(insert_->get(), at, v.integer);
-                break;
-            case pages::Value::Real:
-                sqlite3_bind_double(insert_->get(), at, v.real);
-                break;
-            case pages::Value::Text:
-                sqlite3_bind_text(insert_->get(), at, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
-                break;
-            case pages::Value::Blob:
-                sqlite3_bind_blob(insert_->get(), at, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
-                break;
-            }
+            bindValue(insert_->get(), i + 2, v);
         }
-        if (skipped(row.rowid, empty)) {
+        const bool none = skipped(row.rowid, empty);
+        if (none || (test_ && !test_(row))) {
+            if (!none)
+                unfit.insert(row.rowid);
             sqlite3_clear_bindings(insert_->get());
             return;
         }
@@ -248,8 +357,10 @@ public:
         store(row.rowid);
     }
 
-    qint64 seen = 0;      // rows the engine read
+    QSet<qint64> seen;    // the numbers of the rows the engine read as the table's
+    QSet<qint64> unfit;   // the numbers of rows the table's test refused
     qint64 copied = 0;    // rows kept
+    QSet<qint64> kept;    // their numbers
     qint64 refused = 0;   // damaged values the table's checks refuse
     qint64 highest = 0;   // the highest number kept
 
@@ -267,6 +378,7 @@ private:
             if (sqlite3_changes(target_.handle()) > 0) {
                 ++copied;
                 highest = std::max(highest, rowid);
+                kept.insert(rowid);
             }
         } else if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
             ++refused;
@@ -285,52 +397,64 @@ private:
     QString columnList_;
     std::unique_ptr<Statement> insert_;
     qint64 ceiling_ = 0;
-    QSet<qint64> strays_;
-    QSet<qint64> strayed_;
+    QSet<qint64> misread_;
+    std::function<bool(const pages::Row&)> test_;
 };
 
 // What the damaged file still tells of a table's size.
 struct TableSize {
-    std::optional<qint64> count;   // its number of rows, when the table or an index reads whole
+    std::optional<qint64> count;   // its number of rows, when the table's own pages read whole
     qint64 counter = 0;            // its automatic number's counter
     qint64 highest = 0;            // the highest number known to be in use
+    // What each index of every row holds, where its pages read as a whole index in order.
+    struct Held {
+        QString index;
+        pages::IndexEntries entries;
+    };
+    QList<Held> indexes;
 };
 
 // strayed: a page of another table's rows stands in the place of one of the table's; what the
-// table reads as itself then tells of those rows, and only its indexes tell of its own.
-TableSize sizeOf(Connection& source, Budget& budget, const QString& table, bool strayed)
+// table reads as itself then tells of those rows, and only its indexes tell of its own. indexes:
+// the table's indexes of every row, and what their pages hold.
+TableSize sizeOf(Connection& source, Budget& budget, const QString& table, bool strayed, const QList<pages::Index>& indexes,
+                 const QList<std::optional<pages::IndexEntries>>& held)
 {
     TableSize size;
     budget.renew();
     size.counter = tryNumber([&] {
         return source.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {table});
     }).value_or(0);
-    QStringList indexes;   // the table's own, and those the engine made for its keys
-    try {
+    if (!strayed) {
+        // Counted on the table's own pages, not on whichever of its indexes the engine finds smallest.
         budget.renew();
-        Statement st(source, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"));
-        st.bind({table});
-        while (st.step())
-            indexes << st.rawValue(0).toString();
-    } catch (const DbError&) {
+        size.count = tryNumber([&] { return source.scalar(QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED").arg(quoteName(table))); });
+        budget.renew();
+        size.highest = tryNumber([&] { return source.scalar(QStringLiteral("SELECT max(rowid) FROM %1").arg(quoteName(table))); }).value_or(0);
     }
-    QStringList ways;
-    if (!strayed)
-        ways << QString();
-    for (const QString& index : indexes)
-        ways << QStringLiteral(" INDEXED BY %1").arg(quoteName(index));
-    for (const QString& way : ways) {
-        const QString from = quoteName(table) + way;
-        budget.renew();
-        if (const auto n = tryNumber([&] { return source.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(from)); }))
-            size.count = std::max(size.count.value_or(0), *n);
-        budget.renew();
-        size.highest = std::max(size.highest, tryNumber([&] {
-            return source.scalar(QStringLiteral("SELECT max(rowid) FROM %1").arg(from));
-        }).value_or(0));
-    }
+    for (int i = 0; i < held.size() && i < indexes.size(); ++i)
+        if (held.at(i))
+            size.indexes << TableSize::Held{indexes.at(i).name, *held.at(i)};
     size.highest = std::max(size.highest, size.counter);
     return size;
+}
+
+// How many rows an index holds that were not kept, when it holds every row that was: only then
+// are its entries the table's (a page of another index's entries can stand in its place).
+std::optional<qint64> notKept(const QSet<qint64>& index, const QSet<qint64>& kept)
+{
+    for (const qint64 rowid : kept)
+        if (!index.contains(rowid))
+            return std::nullopt;
+    return index.size() - kept.size();
+}
+
+qint64 highestOf(const QSet<qint64>& rows)
+{
+    qint64 highest = 0;
+    for (const qint64 rowid : rows)
+        highest = std::max(highest, rowid);
+    return highest;
 }
 
 // Copies what the engine can still read of one table. A scan in rowid order copies until it meets
@@ -365,8 +489,12 @@ bool salvageTable(Connection& source, Budget& budget, const QString& table, Tabl
     if (scanFrom(std::numeric_limits<qint64>::min()))
         return true;
 
+    // Numbers are looked up as far as the table or any index says numbers were in use.
+    qint64 highest = size.highest;
+    for (const TableSize::Held& index : size.indexes)
+        highest = std::max(highest, highestOf(index.entries.rows));
     const qint64 last = std::max<qint64>(frontier, 0) + pageCount * kRowsPerPage;
-    const qint64 bound = std::min(size.highest, last);
+    const qint64 bound = std::min(highest, last);
     std::unique_ptr<Statement> lookup;
     try {
         lookup = std::make_unique<Statement>(source, select + QStringLiteral("WHERE rowid = ?"));
@@ -396,16 +524,47 @@ bool salvageTable(Connection& source, Budget& budget, const QString& table, Tabl
     return false;
 }
 
-// The rows that did not come back: exactly when the number of rows is still known, otherwise up
-// to the highest number known to have been in use (a broken page hides how many rows it held).
-qint64 lostRows(const TableCopy& copy, const TableSize& size)
+// The rows that did not come back: exactly when the table's own pages or one of its indexes tell
+// how many it had (the most any of them tells), otherwise up to the highest number known to have
+// been in use (a broken page hides how many rows it held); none when nothing tells either.
+// indexes: what the table's own indexes in the damaged file hold.
+std::optional<qint64> lostRows(const TableCopy& copy, const TableSize& size, const QList<const pages::IndexEntries*>& indexes)
 {
-    qint64 lost = 0;
+    std::optional<qint64> lost;
     if (size.count)
         lost = *size.count - copy.copied;
-    else
+    for (const pages::IndexEntries* index : indexes)
+        lost = std::max(lost.value_or(0), notKept(index->rows, copy.kept).value_or(0));
+    if (!lost && size.counter > 0)
         lost = std::max(size.highest, copy.highest) - copy.copied;
-    return std::max<qint64>(lost, 0);
+    if (lost)
+        lost = std::max<qint64>(*lost, 0);
+    return lost;
+}
+
+// The indexes of the damaged file that are the table's own: those that hold the entry the
+// repaired file's index of the same name holds for each row kept (the page of another index of
+// entries of the same kind can stand in the place of an index).
+QList<const pages::IndexEntries*> ownIndexes(const TableSize& size, const pages::IndexedTable& repaired, const QString& path)
+{
+    QList<pages::Index> mine;
+    QList<const pages::IndexEntries*> theirs;
+    for (const TableSize::Held& held : size.indexes) {
+        for (const pages::Index& index : repaired.indexes) {
+            if (index.name == held.index) {
+                mine << index;
+                theirs << &held.entries;
+            }
+        }
+    }
+    QList<const pages::IndexEntries*> own;
+    const QList<std::optional<pages::IndexEntries>> read = pages::readIndexes(path, mine);
+    for (int i = 0; i < read.size(); ++i) {
+        if (read.at(i) && std::all_of(read.at(i)->records.cbegin(), read.at(i)->records.cend(),
+                                      [&](const QByteArray& record) { return theirs.at(i)->records.contains(record); }))
+            own << theirs.at(i);
+    }
+    return own;
 }
 
 
@@ -430,14 +589,17 @@ void sortObjects(QList<Object>& objects)
     std::stable_sort(objects.begin(), objects.end(), [&](const Object& a, const Object& b) { return rank(a) < rank(b); });
 }
 
-// The definitions found on the pages of a table of tables that cannot be read any more.
-QList<Object> schemaFromPages(const QString& path)
+// The definitions found on the pages of a table of tables that cannot be read any more, and the
+// first page of every table and index they name (by name in lower case).
+QList<Object> schemaFromPages(const QString& path, QHash<QString, qint64>* roots)
 {
     QList<Object> objects;
     QSet<QString> names;
     for (const pages::Row& r : pages::readSchemaRows(path)) {
         Object o{pages::textOf(r.values.at(0)), pages::textOf(r.values.at(1)), pages::textOf(r.values.at(2)),
                  pages::textOf(r.values.at(4)), r.values.at(3).integer};
+        if (!roots->contains(o.name.toLower()))
+            roots->insert(o.name.toLower(), o.root);
         if (o.sql.isEmpty() || o.name.startsWith(QLatin1String("sqlite"), Qt::CaseInsensitive) || names.contains(o.name.toLower()))
             continue;
         names.insert(o.name.toLower());
@@ -487,6 +649,12 @@ const Object& tableObject(const QList<Object>& objects, const QString& table)
 
 // The keys of the file's marks in zal_sistema: its format and its password.
 const QStringList kMarkKeys{QStringLiteral("formato"), QStringLiteral("clave")};
+
+// A row of the marks' table that is one of the file's marks: a mark's key and a text.
+bool isMark(const pages::Row& row)
+{
+    return kMarkKeys.contains(pages::textOf(row.values.value(0))) && row.values.value(1).kind == pages::Value::Text;
+}
 
 // The marks and the suppliers have rows of the same kinds: a page of rows holds the marks only
 // when its keys are the marks' own.
@@ -541,7 +709,70 @@ void createObject(Connection& target, const QString& sql)
     }
 }
 
+// The indexes of the tables as the definitions make them, on the first pages the damaged file
+// gives them (roots, by name in lower case; 0 where it does not tell).
+QMap<QString, pages::IndexedTable> indexesOf(const QList<Object>& objects, const QHash<QString, qint64>& roots)
+{
+    Handle h;
+    h.h = rawOpen(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY);
+    if (!h.h)
+        return {};
+    Connection conn(h.h, QString());
+    h.h = nullptr;
+    for (const Object& o : objects) {
+        if (o.type != QLatin1String("table") && o.type != QLatin1String("index"))
+            continue;
+        try {
+            createObject(conn, o.sql);
+        } catch (const DbError&) {
+        }
+    }
+    QMap<QString, pages::IndexedTable> tables = indexedTables(conn);
+    for (auto it = tables.begin(); it != tables.end(); ++it) {
+        it->root = roots.value(it.key().toLower());
+        for (pages::Index& index : it->indexes)
+            index.root = roots.value(index.name.toLower());
+    }
+    return tables;
+}
+
 } // namespace
+
+bool indexesAgree(Connection& conn)
+{
+    // The pages are read while the connection keeps the file from being written.
+    conn.execScript(QStringLiteral("BEGIN"));
+    try {
+        QHash<QString, QStringList> keys;
+        const QMap<QString, pages::IndexedTable> tables = indexedTables(conn, &keys);
+        QHash<QString, pages::Row> firsts;
+        bool agree = pages::indexesAgree(conn.path(), tables.values(), &firsts);
+        // The first entry of each index is the key of its row, as the engine makes it.
+        for (auto t = tables.cbegin(); agree && t != tables.cend(); ++t) {
+            for (const pages::Index& index : t->indexes) {
+                const QStringList& terms = keys.value(index.name);
+                if (!firsts.contains(index.name) || terms.contains(QString()))
+                    continue;
+                const pages::Row& first = firsts.value(index.name);
+                QString sql = QStringLiteral("SELECT count(*) FROM %1 WHERE rowid = ?").arg(quoteName(t.key()));
+                for (const QString& term : terms)
+                    sql += QStringLiteral(" AND (%1) IS ?").arg(term);
+                Statement st(conn, sql);
+                sqlite3_bind_int64(st.get(), 1, first.rowid);
+                for (int i = 0; i < terms.size(); ++i)
+                    bindValue(st.get(), i + 2, first.values.value(i));
+                agree = agree && st.step() && st.rawValue(0).toLongLong() == 1;
+                if (!agree)
+                    break;
+            }
+        }
+        conn.execScript(QStringLiteral("COMMIT"));
+        return agree;
+    } catch (...) {
+        sqlite3_exec(conn.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
 
 void removeRepairLeftovers(const QString& path)
 {
@@ -602,19 +833,27 @@ QString repairDatabase(const QString& path, QList<RepairLoss>* losses, const QSt
         schemaRead = false;
         objects.clear();
     }
-    // Whose file it is: its table of tables names the table of the program's marks.
-    bool ours = hasMarksTable(objects);
-    if (!schemaRead) {
-        // The table of tables cannot be read: its rows are looked for on the pages themselves, and
-        // the program's own definitions stand in for those that are not found.
-        objects = schemaFromPages(path);
-        ours = hasMarksTable(objects);
-        addMissing(objects, programObjects());
+    // Whose file it is: its table of tables names the table of the program's marks; where that
+    // definition is lost with a page of the table of tables, the marks themselves tell (below).
+    QHash<QString, qint64> roots;   // the first page of every table and index, by name in lower case
+    if (schemaRead) {
+        try {
+            budget.renew();
+            Statement st(source, QStringLiteral("SELECT name, rootpage FROM sqlite_master WHERE type IN ('table', 'index')"));
+            while (st.step())
+                roots.insert(st.rawValue(0).toString().toLower(), st.rawValue(1).toLongLong());
+        } catch (const DbError&) {
+        }
+    } else {
+        // The table of tables cannot be read: its rows are looked for on the pages themselves.
+        objects = schemaFromPages(path, &roots);
     }
-    if (!ours && schemaRead)
-        raise(err::UnrecognizedFormat, path);
-    if (!hasMarksTable(objects))
-        raise(err::Corrupt, path);
+    const bool ours = hasMarksTable(objects);
+    // The program's own definitions stand in for those that are lost (a page of the table of
+    // tables broken or put elsewhere): every table, index and trigger of the program is in the
+    // repaired file, and the rows of a table whose definition was lost are looked for on the
+    // pages that no table reaches.
+    addMissing(objects, programObjects());
 
     // Build the salvaged copy beside the original.
     const QString temp = info.absoluteFilePath() + QStringLiteral(".reparando");
@@ -639,7 +878,6 @@ QString repairDatabase(const QString& path, QList<RepairLoss>* losses, const QSt
                 std::unique_ptr<TableCopy> copy;
                 TableSize size;
                 bool whole = false;
-                qint64 seen = 0;
             };
             std::vector<Salvaged> tables;
             for (const Object& o : objects) {
@@ -648,6 +886,8 @@ QString repairDatabase(const QString& path, QList<RepairLoss>* losses, const QSt
                 Salvaged t;
                 t.table = o.name;
                 t.copy = std::make_unique<TableCopy>(target, o.name);
+                if (o.name == QLatin1String("zal_sistema"))
+                    t.copy->setTest(isMark);
                 tables.push_back(std::move(t));
             }
             // The rows on the pages themselves, for what the engine cannot read. They also tell
@@ -661,18 +901,29 @@ QString repairDatabase(const QString& path, QList<RepairLoss>* losses, const QSt
                 names << t.table;
             }
             shapes << sequenceShape(sequenceRoot(source, budget, schemaRead), names);
-            QHash<QString, QSet<qint64>> strays;
-            const QHash<QString, QList<pages::Row>> onPages = pages::readTables(path, shapes, &strays);
+            pages::Misreads misreads;
+            const QHash<QString, QList<pages::Row>> onPages = pages::readTables(path, shapes, &misreads);
+            // The indexes of every row of each table, as their pages tell what they hold.
+            const QMap<QString, pages::IndexedTable> indexed = indexesOf(objects, roots);
             for (Salvaged& t : tables) {
-                t.copy->setStrays(strays.value(t.table));
+                const bool strayed = misreads.strays.contains(t.table);
+                const bool cut = misreads.cut.contains(t.table);
+                t.copy->setMisread(misreads.strays.value(t.table) + misreads.cut.value(t.table));
+                QList<pages::Index> ofEveryRow;
+                for (const pages::Index& index : indexed.value(t.table).indexes)
+                    if (!index.partial && index.root > 0)
+                        ofEveryRow << index;
+                t.size = sizeOf(source, budget, t.table, strayed, ofEveryRow, pages::readIndexes(path, ofEveryRow));
                 if (schemaRead) {
-                    t.size = sizeOf(source, budget, t.table, strays.contains(t.table));
                     t.whole = salvageTable(source, budget, t.table, *t.copy, t.size, pageCount);
-                    t.seen = t.copy->seen;
                     // A scan that ends early without an error (a broken page that reads as an
-                    // empty one) is caught by an index that still holds more rows; a page of
-                    // another table's rows stands where one of the table's own should be.
-                    if ((t.size.count && *t.size.count > t.seen) || strays.contains(t.table))
+                    // empty one) is caught by an index of the table's that holds more rows; a
+                    // page of another table's rows stands where one of the table's own should be;
+                    // rows run past the end of the file.
+                    const bool more = std::any_of(t.size.indexes.cbegin(), t.size.indexes.cend(), [&](const TableSize::Held& index) {
+                        return notKept(index.entries.rows, t.copy->seen).value_or(0) > 0;
+                    });
+                    if ((t.size.count && *t.size.count > t.copy->seen.size()) || more || strayed || cut)
                         t.whole = false;
                 }
             }
@@ -685,31 +936,23 @@ QString repairDatabase(const QString& path, QList<RepairLoss>* losses, const QSt
                 for (Salvaged& t : tables) {
                     if (t.whole)
                         continue;
-                    if (!schemaRead) {
+                    // The counter the engine no longer finds (its table of counters or its
+                    // definition lost) may still be on the pages.
+                    if (t.size.counter == 0) {
                         t.size.counter = counters.value(t.table);
-                        t.size.highest = t.size.counter;
+                        t.size.highest = std::max(t.size.highest, t.size.counter);
                     }
                     // Rows numbered above the table's counter were never handed out.
-                    if (t.size.counter > 0)
-                        t.copy->setCeiling(std::max({t.size.counter, t.size.highest, t.copy->highest}));
+                    if (t.size.counter > 0) {
+                        qint64 indexed = 0;
+                        for (const TableSize::Held& index : t.size.indexes)
+                            if (notKept(index.entries.rows, t.copy->kept))
+                                indexed = std::max(indexed, highestOf(index.entries.rows));
+                        t.copy->setCeiling(std::max({t.size.counter, t.size.highest, t.copy->highest, indexed}));
+                    }
                     for (const pages::Row& r : onPages.value(t.table))
                         t.copy->add(r);
                 }
-            }
-            for (const Salvaged& t : tables) {
-                if (t.table == QLatin1String("zal_sistema"))
-                    continue;
-                if (t.whole) {
-                    if (t.seen > t.copy->copied)
-                        lost << RepairLoss{t.table, t.seen - t.copy->copied, t.copy->copied, true};
-                    continue;
-                }
-                // Without a count of its rows or a counter of its numbers, nothing tells how many
-                // rows the table had: what was kept is all that can be said.
-                const bool counted = t.size.count || t.size.counter > 0;
-                const qint64 rows = lostRows(*t.copy, t.size);
-                if (rows > 0 || !counted)
-                    lost << RepairLoss{t.table, rows, t.copy->copied, counted};
             }
             // Automatic numbers go on from where they were, and above every number still in use.
             auto raiseCounter = [&](const QVariant& name, const QVariant& seq) {
@@ -736,24 +979,24 @@ QString repairDatabase(const QString& path, QList<RepairLoss>* losses, const QSt
                     }
                 }
             }
-            // The marks. Rows of their table that are none (read from a page of another table's
-            // rows) are left out, and told among what was lost.
+            // The marks. Rows of their table that are none (damaged values, other keys) were left
+            // out, and are told among what was lost; the rows of another table's page read in the
+            // place of theirs were left out too, and are back in their own table.
             const Salvaged& marks = *std::find_if(tables.cbegin(), tables.cend(),
                                                   [](const Salvaged& t) { return t.table == QLatin1String("zal_sistema"); });
-            const qint64 dropped = marks.copy->strayed()
-                + target.exec(QStringLiteral("DELETE FROM zal_sistema WHERE clave IS NULL OR clave NOT IN (?, ?) OR typeof(valor) <> 'text'"),
-                              {kMarkKeys.at(0), kMarkKeys.at(1)});
+            const qint64 dropped = std::count_if(marks.copy->unfit.cbegin(), marks.copy->unfit.cend(),
+                                                 [&](qint64 rowid) { return !marks.copy->kept.contains(rowid); });
             const QVariant format = target.scalar(QStringLiteral("SELECT valor FROM zal_sistema WHERE clave = 'formato'"));
             const QVariant stored = target.scalar(QStringLiteral("SELECT valor FROM zal_sistema WHERE clave = 'clave'"));
             const QString password = passwordOf(connect);
-            // Marks of another format or password are another program's file; without its table
-            // of tables, only the marks themselves can say the file is the program's.
+            // Marks of another format or password are another program's file; where what is left
+            // of its table of tables does not name their table, only the marks themselves can say
+            // the file is the program's.
             notOurs = (!format.isNull() && format.toString() != QLatin1String(kFileFormat))
                 || (!stored.isNull() && !password.isNull() && stored.toString() != password) || (!ours && format.isNull());
             if (notOurs)
                 raise(err::Corrupt, path);
-            if (dropped > 0)
-                lost << RepairLoss{marks.table, dropped, target.scalar(QStringLiteral("SELECT count(*) FROM zal_sistema")).toLongLong(), true};
+            const RepairLoss marksLost{marks.table, dropped, target.scalar(QStringLiteral("SELECT count(*) FROM zal_sistema")).toLongLong(), true};
             if (format.isNull() || stored.isNull()) {
                 // Marks that went with a broken page, while the file still says whose it is, are
                 // written again, so the rows that were read are not thrown away with them.
@@ -767,6 +1010,19 @@ QString repairDatabase(const QString& path, QList<RepairLoss>* losses, const QSt
             target.execScript(QStringLiteral("COMMIT;"));
             if (target.scalar(QStringLiteral("PRAGMA integrity_check(1)")).toString() != QLatin1String("ok"))
                 raise(err::Corrupt, path);
+            // What was lost, against the repaired file as written.
+            const QMap<QString, pages::IndexedTable> repaired = indexedTables(target);
+            for (const Salvaged& t : tables) {
+                if (t.table == QLatin1String("zal_sistema"))
+                    continue;
+                // Without a count of its rows or a counter of its numbers, nothing tells how many
+                // rows the table had: what was kept is all that can be said.
+                const std::optional<qint64> rows = lostRows(*t.copy, t.size, ownIndexes(t.size, repaired.value(t.table), temp));
+                if (rows.value_or(0) > 0 || !rows)
+                    lost << RepairLoss{t.table, rows.value_or(0), t.copy->copied, rows.has_value()};
+            }
+            if (marksLost.rows > 0)
+                lost << marksLost;
         } catch (const DbError&) {
             target.close();
             removeRepairLeftovers(info.absoluteFilePath());

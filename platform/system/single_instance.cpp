@@ -1,6 +1,7 @@
 #include "platform/system/single_instance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLockFile>
@@ -8,10 +9,20 @@
 #include <QLocalSocket>
 #include <QWidget>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sys {
 namespace {
+// A folder only this user can use: a folder (not a link) owned by the user's id that gives the
+// group and others no access.
+bool isPrivate(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
+        && (st.st_mode & 077) == 0;
+}
+
 // The running copy answers with this once it has announced the request.
 const QByteArray kTaken = QByteArrayLiteral("OK");
 
@@ -22,7 +33,7 @@ constexpr int kRetryMs = 50;
 } // namespace
 
 SingleInstance::SingleInstance(const QString& name, QObject* parent)
-    : QObject(parent), name_(name.isEmpty() ? defaultName() : name)
+    : QObject(parent), name_(name.isEmpty() ? defaultName() : name), folder_(folder())
 {
 }
 
@@ -40,21 +51,46 @@ QString SingleInstance::defaultName()
     return QStringLiteral("zal-eko-") + QString::number(::getuid());
 }
 
+QString SingleInstance::folder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && isPrivate(runtime))
+        return runtime;
+    const QString own = QDir::tempPath() + QStringLiteral("/zal-eko-") + QString::number(::getuid());
+    const QByteArray path = QFile::encodeName(own);
+    struct stat st {};
+    if (::mkdir(path.constData(), 0700) != 0 && ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)
+        && st.st_uid == ::getuid())
+        ::chmod(path.constData(), 0700);
+    return isPrivate(own) ? own : QString();
+}
+
+QString SingleInstance::lockFileName() const
+{
+    return folder_.isEmpty() ? QString() : folder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock");
+}
+
+QString SingleInstance::serverName() const
+{
+    return folder_.isEmpty() ? QString() : folder_ + QLatin1Char('/') + name_;
+}
+
 bool SingleInstance::tryBecomePrimary()
 {
     if (isPrimary())
         return true;
 
     // The lock decides: of copies started at the same moment exactly one gets it.
-    auto lock = std::make_unique<QLockFile>(QDir::tempPath() + QLatin1Char('/') + name_ + QStringLiteral(".lock"));
+    auto lock = std::make_unique<QLockFile>(lockFileName());
     lock->setStaleLockTime(0);   // only a lock whose copy is gone is taken over, however old
-    if (!lock->tryLock(0)) {
-        if (lock->error() == QLockFile::LockFailedError) {
+    if (folder_.isEmpty() || !lock->tryLock(0)) {
+        if (!folder_.isEmpty() && lock->error() == QLockFile::LockFailedError) {
             restoreTaken_ = askRunningCopy();
             return false;
         }
-        // The lock file cannot be made at all (an unwritable temporary folder): the guard cannot
-        // work, and the program still runs.
+        // There is no folder of the user's for the lock (an unwritable temporary folder, one of
+        // that name that is another user's), or the lock file cannot be made there: the guard
+        // cannot work, and the program still runs.
         primaryWithoutLock_ = true;
         return true;
     }
@@ -63,10 +99,10 @@ bool SingleInstance::tryBecomePrimary()
     // The name is ours now: a socket still there was left by a copy that did not end normally.
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    bool listening = server_->listen(name_);
+    bool listening = server_->listen(serverName());
     if (!listening && server_->serverError() == QAbstractSocket::AddressInUseError) {
-        QLocalServer::removeServer(name_);
-        listening = server_->listen(name_);
+        QLocalServer::removeServer(serverName());
+        listening = server_->listen(serverName());
     }
     if (!listening) {
         // Without a socket later copies cannot reach this one; the lock still keeps them out.
@@ -85,7 +121,7 @@ bool SingleInstance::askRunningCopy()
     waited.start();
     while (waited.elapsed() < kListenWaitMs) {
         QLocalSocket socket;
-        socket.connectToServer(name_);
+        socket.connectToServer(serverName());
         if (socket.waitForConnected(kConnectTimeoutMs)) {
             socket.write(kRestoreRequest);
             socket.flush();

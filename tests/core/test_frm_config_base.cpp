@@ -143,7 +143,7 @@ private slots:
     void enterNeverRepairs();
     void damagedFileIsRepairedAndStored();
     void fileTheRepairCannotMendEndsTheProgram();
-    void repairedFileStillNotTheSystemsIsRefused();
+    void repairGivesBackEveryTableOfTheProgram();
     void fileThatIsNotDamagedIsNeverRewritten_data();
     void fileThatIsNotDamagedIsNeverRewritten();
     void modalFromStartUp_data();
@@ -416,33 +416,36 @@ void TestFrmConfigBase::fileTheRepairCannotMendEndsTheProgram()
     QCOMPARE(bytesOf(path), before);
 }
 
-void TestFrmConfigBase::repairedFileStillNotTheSystemsIsRefused()
+void TestFrmConfigBase::repairGivesBackEveryTableOfTheProgram()
 {
-    // A damaged file without the table Proveedores: the repair mends it, but the probe still fails.
+    // A damaged file without the table Proveedores: the repaired file has every table of the
+    // program, so the probe finds the suppliers (none) and the file is stored.
     Fixture fx;
     fx.db.exec(QStringLiteral("DROP TABLE Proveedores;"));
     QVERIFY(damageTable(fx.db.path(), "Gastos"));
     Dialogs dialogs;
     EndHook end;
-    // The repair could not keep the expense types: that is said before the file is refused.
+    // The repair could not keep the expense types, and nothing tells how many suppliers the file
+    // had: both are said.
     const QString notice = QStringLiteral("Su base de datos estaba dañada y fue reparada, pero no se pudo recuperar todo:\n"
                                           "  - hasta 31 filas de la tabla Gastos\n"
+                                          "  - de la tabla Proveedores se recuperaron 0 filas, pero no se sabe cuántas había\n"
                                           "El archivo original, sin cambios, se guardó en:\n")
         + fx.db.path() + QStringLiteral(".bak");
-    dialogs.expectOpenFile(fx.db.path()).expectMsgBox(notice, ui::vbOK).expectMsgBox(kNotTheSystemBase, ui::vbOK);
+    dialogs.expectOpenFile(fx.db.path()).expectMsgBox(notice, ui::vbOK);
     frmConfigBase f;
     f.Load();
     QVERIFY(showActive(f));
     QTest::mouseClick(f.cmdBrowse, Qt::LeftButton);
     QTest::mouseClick(f.cmdGrabar, Qt::LeftButton);
-    QCOMPARE(dialogs.messages(), (QStringList{box(notice, ui::vbExclamation), box(kNotTheSystemBase, ui::vbCritical)}));
-    QCOMPARE(dialogs.pointers.last(), ui::vbDefault);
+    QCOMPARE(dialogs.messages(), QStringList{box(notice, ui::vbExclamation)});
     QCOMPARE(ui::mousePointer(), ui::vbDefault);
-    QCOMPARE(storedPath(), kOldPath);
-    QCOMPARE(Biblio::gBaseDatos.toString(), kOldPath);
+    QCOMPARE(storedPath(), fx.db.path());
+    QCOMPARE(Biblio::gBaseDatos.toString(), fx.db.path());
     QCOMPARE(f.txtCurrentDir->text(), QString());
     QCOMPARE(QApplication::focusWidget(), f.txtCurrentDir);
-    QVERIFY(!f.probeDatabase().isOpen());
+    QVERIFY(f.probeRecordset().isOpen());
+    QCOMPARE(db::Database::open(fx.db.path(), Biblio::kConnect).openRecordset(QStringLiteral("Proveedores")).recordCount(), 0);
     QVERIFY(f.isLoaded());
 }
 

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QThread>
 #include <atomic>
 #include <mutex>
@@ -173,6 +174,7 @@ private slots:
     void noPathClosingTheDialogTwice();
     void storedFileGoneThenChosenInTheDialog();
     void damagedFileMendedSilently();
+    void indexesThatDisagreeWithTheirTablesAreMendedSilently();
     void fileTheRepairCannotSave();
     void repairThatLostRowsSaysSoAfterStartUp_data();
     void repairThatLostRowsSaysSoAfterStartUp();
@@ -186,6 +188,7 @@ private slots:
     void fileHeldThroughoutIsReportedBusy();
     void storedPeriodLoadsWithoutTheDialog();
     void secondStartEndsSilently();
+    void secondStartSaysSoWhenTheRunningCopyDoesNotAnswer_data();
     void secondStartSaysSoWhenTheRunningCopyDoesNotAnswer();
 };
 
@@ -280,6 +283,35 @@ void TestMainStartup::damagedFileMendedSilently()
     QVERIFY(db::Database::open(t.path(), Biblio::kConnect).isOpen());
 }
 
+// Two pages of the index the supplier checks read changed places: the engine's quick check finds
+// nothing, and through that index documents go missing and a supplier that documents name could be
+// deleted. Start-up mends the file without a word, losing nothing.
+void TestMainStartup::indexesThatDisagreeWithTheirTablesAreMendedSilently()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("eko.mdb"));
+    support::corpus::buildWorksheetFile(path, 30, 30, 7u);
+    const auto before = support::corpus::readRows(path);
+    const QList<qint64> pages = support::corpus::pagesOf(path, QStringLiteral("name = 'Planilla_Det_Provee' AND pagetype = 'leaf'"));
+    QVERIFY(pages.size() > 2);
+    support::corpus::swapPages(path, pages.first(), pages.last());
+    QCOMPARE(support::plainQuery(path, QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
+    store(QStringLiteral("DataBase"), path);
+    store(QStringLiteral("DefaultPer"), QStringLiteral("5"));
+    support::ScriptedDialogs dialogs;   // nothing may be said
+    QVERIFY(!runMain());
+    QVERIFY(MDIMenu::instance() && MDIMenu::instance()->isVisible());
+    QCOMPARE(support::plainQuery(path, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    const auto after = support::corpus::readRows(path);
+    for (const QString& table : support::corpus::userTables())
+        QCOMPARE(after.value(table), before.value(table));
+    // Every supplier that documents name is still kept from being deleted.
+    db::Database d = db::Database::open(path, Biblio::kConnect);
+    const QString named = support::plainQuery(path, QStringLiteral("SELECT Provee FROM Planilla_Det ORDER BY upper(Provee) LIMIT 1"));
+    QCOMPARE(support::dbErrorOf([&] { d.execute(QStringLiteral("DELETE FROM Proveedores WHERE Nit = '%1'").arg(named)); }),
+             int(db::err::RelatedRecords));
+}
+
 void TestMainStartup::fileTheRepairCannotSave()
 {
     QTemporaryDir dir;
@@ -327,13 +359,23 @@ void TestMainStartup::secondStartEndsSilently()
     Biblio::setSingleInstanceName(QStringLiteral("zal-test-main-%1").arg(QCoreApplication::applicationPid()));
 }
 
-// A running copy that holds the lock but does not answer (hung, or busy for longer than the
-// second start waits) will not show its window: the second start says why nothing opens.
+void TestMainStartup::secondStartSaysSoWhenTheRunningCopyDoesNotAnswer_data()
+{
+    QTest::addColumn<bool>("listens");   // the running copy listens for later copies (and does not get to answer)
+    QTest::newRow("it listens, but is busy") << true;
+    QTest::newRow("it never listens") << false;
+}
+
+// A running copy that holds the lock but does not answer (hung, busy for longer than the second
+// start waits, or it never came to listen) will not show its window: the second start says why
+// nothing opens.
 void TestMainStartup::secondStartSaysSoWhenTheRunningCopyDoesNotAnswer()
 {
+    QFETCH(bool, listens);
     const QString name = QStringLiteral("zal-test-silent-%1").arg(QCoreApplication::applicationPid());
     sys::SingleInstance running(name);   // on this thread: it cannot answer while Main waits
-    QVERIFY(running.tryBecomePrimary());
+    QLockFile held(running.lockFileName());
+    QVERIFY(listens ? running.tryBecomePrimary() : held.tryLock(0));
     Biblio::setSingleInstanceName(name);
     {
         support::ScriptedDialogs dialogs;
@@ -394,28 +436,27 @@ void TestMainStartup::pageOfAnotherTableWhereTheMarksWereIsMended_data()
 }
 
 // The marks' page and a page of another table changed places: the rows read as marks are no
-// marks. The file is repaired, start-up goes on with it, and the notice names what was left out.
+// marks. The file is repaired and start-up goes on with it without a word: the rows read as marks
+// are back in their own table, and the marks are the file's own.
 void TestMainStartup::pageOfAnotherTableWhereTheMarksWereIsMended()
 {
     QFETCH(QString, other);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("eko.mdb"));
     support::corpus::buildWorksheetFile(path, 30, 30, 7u);
+    const auto before = support::corpus::readRows(path);
     const QList<qint64> pages = support::corpus::pagesOf(path, other);
     QVERIFY(!pages.isEmpty());
     support::corpus::swapPages(path, support::corpus::pagesOf(path, QStringLiteral("name = 'zal_sistema'")).value(0),
                                pages.at(pages.size() / 2));
-    const QString readAsMarks = support::plainQuery(path, QStringLiteral("SELECT count(*) FROM zal_sistema NOT INDEXED"));
     store(QStringLiteral("DataBase"), path);
     store(QStringLiteral("DefaultPer"), QStringLiteral("5"));
-    support::ScriptedDialogs dialogs;
-    dialogs.expectMsgBox(QStringLiteral("Su base de datos estaba dañada y fue reparada, pero no se pudo recuperar todo:\n"
-                                        "  - hasta %1 filas de la tabla zal_sistema\n"
-                                        "El archivo original, sin cambios, se guardó en:\n%2.bak")
-                             .arg(readAsMarks, path),
-                         ui::vbOK);
+    support::ScriptedDialogs dialogs;   // nothing was lost: nothing is said
     QVERIFY(!runMain());
-    QCOMPARE(dialogs.calls().size(), 1);
+    QVERIFY(QFile::exists(path + QStringLiteral(".bak")));
+    const auto after = support::corpus::readRows(path);
+    for (const QString& table : support::corpus::userTables())
+        QCOMPARE(after.value(table), before.value(table));
     QVERIFY(MDIMenu::instance() && MDIMenu::instance()->isVisible());
     QCOMPARE(Biblio::gPeriodo, QStringLiteral("5"));
     // The next start opens the mended file as it is, without a word.

@@ -118,6 +118,9 @@ private slots:
     void cellPointerIntoThePageHeaderIsPassedOver();
     void textThatIsNoUtf8IsNoRow_data();
     void textThatIsNoUtf8IsNoRow();
+    void pageWithRowsOfAnotherShape_data();
+    void pageWithRowsOfAnotherShape();
+    void rowsWrittenBeforeAColumnWasAdded();
 };
 
 void TestPageReader::everyPageSize_data()
@@ -240,6 +243,49 @@ void TestPageReader::textThatIsNoUtf8IsNoRow()
 
     expected.remove(2);
     QCOMPARE(notesFromPages(path, table), expected);
+}
+
+void TestPageReader::pageWithRowsOfAnotherShape_data()
+{
+    QTest::addColumn<int>("others");   // of the four notes of the page, those with a text where the table has a number
+    QTest::addColumn<bool>("kept");    // the page stays the table's
+    QTest::newRow("none") << 0 << true;
+    QTest::newRow("exactly half") << 2 << true;
+    QTest::newRow("more than half") << 3 << false;
+}
+
+// A page reached from the table's first page is the table's while at least half of its rows are
+// of the table's shape; otherwise it is another table's page in its place, and its rows are told
+// as what the engine reads under the table's name without being its rows.
+void TestPageReader::pageWithRowsOfAnotherShape()
+{
+    QFETCH(int, others);
+    QFETCH(bool, kept);
+    QStringList rows;
+    for (int i = 1; i <= 4; ++i)
+        rows << (i <= others ? QStringLiteral("('nota %1', 'x')") : QStringLiteral("('nota %1', %1)")).arg(i);
+    const NotesFile file(4096, QStringLiteral("INSERT INTO notas (texto, n) VALUES ") + rows.join(QLatin1Char(',')));
+    QVERIFY(pageKinds(file.path).startsWith(QStringLiteral("leaf|4|")));
+    const Table notes = tableOf(file.path, QStringLiteral("notas"));
+    Misreads misreads;
+    const QList<Row> read = readTables(file.path, {notes}, &misreads).value(notes.name);
+    QCOMPARE(read.size(), kept ? 4 : 0);
+    QCOMPARE(misreads.strays.value(notes.name).size(), kept ? 0 : 4);
+}
+
+// Rows written before the table gained its last column hold one value fewer; the engine gives the
+// new column's default for them, and they are the table's rows all the same.
+void TestPageReader::rowsWrittenBeforeAColumnWasAdded()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notas.db"));
+    run(path, QStringLiteral("CREATE TABLE notas (id INTEGER PRIMARY KEY, texto TEXT);"
+                             "INSERT INTO notas (texto) VALUES ('uno'), ('dos'), ('tres');"
+                             "ALTER TABLE notas ADD COLUMN n INTEGER;"
+                             "INSERT INTO notas (texto, n) VALUES ('cuatro', 40)"));
+    const QMap<qint64, QString> expected = rowsInFile(path, QStringLiteral("notas"));
+    QCOMPARE(expected.size(), 4);
+    QCOMPARE(notesFromPages(path, tableOf(path, QStringLiteral("notas"))), expected);
 }
 
 QTEST_MAIN(TestPageReader)

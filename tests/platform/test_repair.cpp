@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <sqlite3.h>
 
 using namespace db;
@@ -101,6 +102,32 @@ qint64 lossOf(const QList<RepairLoss>& losses, const QString& table)
     }
     return 0;
 }
+
+// Every row of the user's tables is back in its table, as it was, and no other.
+void sameRows(const QMap<QString, support::corpus::Rows>& before, const QString& path)
+{
+    const auto after = support::corpus::readRows(path);
+    const auto outcomes = support::corpus::compare(before, after);
+    for (const QString& table : support::corpus::userTables()) {
+        const support::corpus::TableOutcome o = outcomes.value(table);
+        QVERIFY2(o.kept == o.original && after.value(table).size() == o.original,
+                 qPrintable(QStringLiteral("%1: %2 of %3 kept, %4 altered, %5 invented, %6 junk")
+                                .arg(table).arg(o.kept).arg(o.original).arg(o.altered).arg(o.invented).arg(o.junk)));
+    }
+}
+
+// The names of the tables, indexes and triggers of a file.
+QString objectsOf(const QString& path)
+{
+    return support::plainQuery(path, QStringLiteral("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite%' ORDER BY 1, 2"));
+}
+
+// A worksheet file of 30 taxpayers with 30 documents each, in a folder of its own.
+struct WorksheetFile {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("eko.mdb"));
+    WorksheetFile() { support::corpus::buildWorksheetFile(path, 30, 30, 7u); }
+};
 } // namespace
 
 class TestRepair : public QObject {
@@ -124,6 +151,11 @@ private slots:
     void pageThatWentElsewhereAndWasLostIsToldWhole();
     void damagedFileWithAnotherProgramsMarks_data();
     void damagedFileWithAnotherProgramsMarks();
+    void definitionLostWithItsPageOfTheTableOfTables_data();
+    void definitionLostWithItsPageOfTheTableOfTables();
+    void pagesSwappedLoseNothing_data();
+    void pagesSwappedLoseNothing();
+    void markWhoseValueIsANumber();
 };
 
 void TestRepair::brokenPageLosesOnlyItsRows_data()
@@ -189,35 +221,64 @@ void TestRepair::brokenPageOfTheFilesOwnMarksKeepsEveryRow()
 
 void TestRepair::fileCutShortKeepsItsReadablePages_data()
 {
-    QTest::addColumn<int>("keptPercent");
-    QTest::newRow("two thirds") << 66;
-    QTest::newRow("nine tenths") << 90;
-    QTest::newRow("half a page short") << 0;
+    QTest::addColumn<bool>("rowsLast");     // 300 expense types were written last: the file ends in a page of their rows
+    QTest::addColumn<int>("keptPercent");   // of the file kept; 0: cut bytes off its end
+    QTest::addColumn<int>("cut");
+    QTest::newRow("two thirds") << false << 66 << 0;
+    QTest::newRow("nine tenths") << false << 90 << 0;
+    QTest::newRow("half a page short") << false << 0 << 2048;
+    // The engine reads what is gone of a page as zeros: a row that ran into it reads with values
+    // nobody wrote, and the file opens without an error.
+    QTest::newRow("its last byte, in a page of rows") << true << 0 << 1;
+    QTest::newRow("half its last page of rows") << true << 0 << 2048;
+    QTest::newRow("its last page of rows and a byte more") << true << 0 << 4097;
 }
 
+// A file cut short is damaged. Its repair keeps every row that is whole, as it was written (none
+// made of the zeros read past the end), and tells of every row that is gone: exactly how many of
+// a table whose own pages still count them.
 void TestRepair::fileCutShortKeepsItsReadablePages()
 {
+    QFETCH(bool, rowsLast);
     QFETCH(int, keptPercent);
+    QFETCH(int, cut);
     support::TestDatabase t;
     fillWorksheets(t);
-    const auto before = rowCounts(t.path());
+    if (rowsLast) {
+        QString sql = QStringLiteral("BEGIN;");
+        for (int i = 1; i <= 300; ++i)
+            sql += QStringLiteral("INSERT INTO Gastos (Descripcion) VALUES ('Gasto número %1 de la oficina de Tolvania');").arg(i);
+        t.exec(sql + QStringLiteral("COMMIT;"));
+        QCOMPARE(support::plainQuery(t.path(), QStringLiteral("SELECT name || ' ' || pagetype FROM dbstat "
+                                                              "WHERE pageno = (SELECT max(pageno) FROM dbstat)")),
+                 QStringLiteral("Gastos leaf"));
+    }
+    const auto before = support::corpus::readRows(t.path());
     QByteArray bytes = bytesOf(t.path());
-    bytes.truncate(keptPercent ? bytes.size() * keptPercent / 100 : bytes.size() - 2048);
+    bytes.truncate(keptPercent ? bytes.size() * keptPercent / 100 : bytes.size() - cut);
     writeBytes(t.path(), bytes);
+    QCOMPARE(support::dbErrorOf([&] { Database::open(t.path(), kConnect); }), int(err::Corrupt));
 
     QList<RepairLoss> losses;
     repairDatabase(t.path(), &losses);
     QVERIFY(Database::open(t.path(), kConnect).isOpen());
-    const auto after = rowCounts(t.path());
+    const auto outcomes = support::corpus::compare(before, support::corpus::readRows(t.path()));
     // The seed at the start of the file is whole; every row that did not come back is reported.
-    QCOMPARE(after[QStringLiteral("Periodos")], before[QStringLiteral("Periodos")]);
-    QCOMPARE(after[QStringLiteral("Gastos")], before[QStringLiteral("Gastos")]);
-    QVERIFY(after[QStringLiteral("Planilla_Det")] > 0);
+    QCOMPARE(outcomes.value(QStringLiteral("Periodos")).kept, qint64(28));
     qint64 missing = 0;
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        const qint64 gone = it.value() - after[it.key()];
+    for (auto it = outcomes.cbegin(); it != outcomes.cend(); ++it) {
+        const support::corpus::TableOutcome& o = it.value();
+        QVERIFY2(o.altered == 0 && o.invented == 0 && o.junk == 0,
+                 qPrintable(QStringLiteral("%1: %2 altered, %3 invented, %4 junk").arg(it.key()).arg(o.altered).arg(o.invented).arg(o.junk)));
+        const qint64 gone = o.original - o.kept;
         missing += gone;
         QVERIFY2(lossOf(losses, it.key()) >= gone, qPrintable(QStringLiteral("%1: %2 gone, %3 reported").arg(it.key()).arg(gone).arg(lossOf(losses, it.key()))));
+    }
+    if (rowsLast) {
+        const support::corpus::TableOutcome o = outcomes.value(QStringLiteral("Gastos"));
+        QVERIFY(o.kept > 200 && o.kept < o.original);
+        QCOMPARE(lossOf(losses, QStringLiteral("Gastos")), o.original - o.kept);
+        QCOMPARE(losses.size(), 1);
     }
     if (keptPercent)
         QVERIFY(missing > 0);
@@ -410,8 +471,8 @@ void TestRepair::pageOfAnotherTableWhereTheMarksWere_data()
 }
 
 // A copy gone wrong put a page of another table's rows where the file's marks were: the engine
-// reads that table's rows as marks. They are not kept as marks (the report says so), the marks are
-// the file's own again, and every row of the other tables is back in its own table.
+// reads that table's rows as marks. They are not kept as marks, the marks are the file's own
+// again, and every row of the other tables is back in its own table: nothing is told as lost.
 void TestRepair::pageOfAnotherTableWhereTheMarksWere()
 {
     QFETCH(bool, swap);
@@ -436,16 +497,8 @@ void TestRepair::pageOfAnotherTableWhereTheMarksWere()
     QCOMPARE(support::dbErrorOf([&] { Database::open(path, kConnect); }), 0);
     QCOMPARE(support::plainQuery(path, QStringLiteral("SELECT clave, valor FROM zal_sistema ORDER BY clave")),
              QStringLiteral("clave|MIRVOSK\nformato|ZAL EKO"));
-    QCOMPARE(lossOf(losses, QStringLiteral("zal_sistema")), readAsMarks);
-    QCOMPARE(losses.size(), 1);
-    const auto after = support::corpus::readRows(path);
-    const auto outcomes = support::corpus::compare(before, after);
-    for (const QString& table : support::corpus::userTables()) {
-        const support::corpus::TableOutcome o = outcomes.value(table);
-        QVERIFY2(o.kept == o.original && after.value(table).size() == o.original,
-                 qPrintable(QStringLiteral("%1: %2 of %3 kept, %4 altered, %5 invented, %6 junk")
-                                .arg(table).arg(o.kept).arg(o.original).arg(o.altered).arg(o.invented).arg(o.junk)));
-    }
+    QCOMPARE(losses.size(), 0);
+    sameRows(before, path);
 }
 
 // The expense types' page went where the marks' page was and was then lost. The engine reads the
@@ -485,6 +538,133 @@ void TestRepair::damagedFileWithAnotherProgramsMarks()
     QCOMPARE(support::dbErrorOf([&] { repairDatabase(t.path(), nullptr, kConnect); }), int(err::UnrecognizedFormat));
     QCOMPARE(bytesOf(t.path()), bytes);
     QCOMPARE(QDir(t.dir()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+void TestRepair::definitionLostWithItsPageOfTheTableOfTables_data()
+{
+    QTest::addColumn<QString>("definition");   // a definition on the page of the table of tables that is lost
+    QTest::addColumn<QString>("table");        // a table whose definition goes with it
+    QTest::newRow("the returns' definition") << QStringLiteral("CREATE TABLE ISR") << QStringLiteral("ISR");
+    // Without the definition of the marks' table, the marks themselves say whose file it is.
+    QTest::newRow("the marks' definition") << QStringLiteral("CREATE TABLE zal_sistema") << QStringLiteral("Proveedores");
+}
+
+// A page of the table of tables and a worksheet page changed places: the engine reads what is left
+// of the table of tables without an error, and knows nothing of the tables, indexes and triggers
+// defined on the page that went. The repaired file has every one of the program's; the rows of a
+// table whose definition was lost are found on their pages, and told as kept of a number nobody
+// knows any more.
+void TestRepair::definitionLostWithItsPageOfTheTableOfTables()
+{
+    QFETCH(QString, definition);
+    QFETCH(QString, table);
+    const WorksheetFile file;
+    const QString& path = file.path;
+    const auto before = support::corpus::readRows(path);
+    const QByteArray bytes = support::fileBytes(path);
+    qint64 schemaPage = 0;
+    for (const qint64 page : support::corpus::pagesOf(path, QStringLiteral("name = 'sqlite_schema' AND pagetype = 'leaf'")))
+        if (bytes.mid((page - 1) * 4096, 4096).contains(definition.toUtf8()))
+            schemaPage = page;
+    QVERIFY(schemaPage > 1);
+    const QList<qint64> worksheet = support::corpus::pagesOf(path, QStringLiteral("name = 'Planilla_Det' AND pagetype = 'leaf'"));
+    support::corpus::swapPages(path, schemaPage, worksheet.at(worksheet.size() / 2));
+    const QString left = QStringLiteral("PRAGMA writable_schema = ON; SELECT count(*) FROM sqlite_master WHERE sql LIKE '%1%'");
+    QVERIFY(support::plainQuery(path, left.arg(QStringLiteral("CREATE TABLE"))).toInt() > 0);
+    QCOMPARE(support::plainQuery(path, left.arg(definition)), QStringLiteral("0"));
+
+    QList<RepairLoss> losses;
+    QCOMPARE(support::dbErrorOf([&] { repairDatabase(path, &losses, kConnect); }), 0);
+    QCOMPARE(support::dbErrorOf([&] { Database::open(path, kConnect); }), 0);
+    support::TestDatabase fresh;
+    QCOMPARE(objectsOf(path), objectsOf(fresh.path()));
+    sameRows(before, path);
+    QVERIFY(!losses.isEmpty());
+    for (const RepairLoss& l : losses) {
+        QVERIFY2(!l.counted, qPrintable(l.table));
+        QCOMPARE(l.kept, qint64(before.value(l.table).size()));
+    }
+    QVERIFY(std::any_of(losses.cbegin(), losses.cend(), [&](const RepairLoss& l) { return l.table == table; }));
+}
+
+void TestRepair::pagesSwappedLoseNothing_data()
+{
+    QTest::addColumn<QString>("one");   // the first page of these, as the page statistics tell them
+    QTest::addColumn<QString>("other"); // the last page of these
+    QTest::addColumn<bool>("unseen");   // the engine's own quick check finds nothing wrong
+    // Indexes that disagree with their tables: the engine reads them without an error and gives
+    // wrong answers (rows not found, rows found twice, a deletion let through).
+    QTest::newRow("two pages of an index of the worksheet")
+        << QStringLiteral("name = 'Planilla_Det_Enc' AND pagetype = 'leaf'") << QStringLiteral("name = 'Planilla_Det_Enc' AND pagetype = 'leaf'") << true;
+    QTest::newRow("pages of two indexes of the worksheet")
+        << QStringLiteral("name = 'Planilla_Det_Enc' AND pagetype = 'leaf'") << QStringLiteral("name = 'Planilla_Det_Provee' AND pagetype = 'leaf'")
+        << true;
+    QTest::newRow("the first pages of two indexes of the worksheet")
+        << QStringLiteral("name = 'Planilla_Det_Provee' AND path = '/'") << QStringLiteral("name = 'Planilla_Det_Gasto' AND path = '/'") << true;
+    QTest::newRow("the only pages of indexes of two small tables")
+        << QStringLiteral("name = 'Contribuyentes_Nit'") << QStringLiteral("name = 'Planilla_Enc_Periodo'") << true;
+    // Pages of rows in each other's places: every row is found again in its table.
+    QTest::newRow("a worksheet page and a page of one of its indexes")
+        << QStringLiteral("name = 'Planilla_Det' AND pagetype = 'leaf'") << QStringLiteral("name = 'Planilla_Det_Gasto' AND pagetype = 'leaf'") << false;
+    QTest::newRow("the taxpayers' first page and one of their pages")
+        << QStringLiteral("name = 'Contribuyentes' AND path = '/'") << QStringLiteral("name = 'Contribuyentes' AND pagetype = 'leaf'") << false;
+    QTest::newRow("the suppliers' first page and the returns' page")
+        << QStringLiteral("name = 'Proveedores' AND path = '/'") << QStringLiteral("name = 'ISR' AND path = '/'") << true;
+    QTest::newRow("the page of the suppliers' index and that of the returns' index")
+        << QStringLiteral("name = 'Proveedores_Nit'") << QStringLiteral("name = 'ISR_Nit'") << true;
+}
+
+// Two pages changed places and nothing else happened to the file: it is damaged, and its repair
+// loses nothing and tells of no loss.
+void TestRepair::pagesSwappedLoseNothing()
+{
+    QFETCH(QString, one);
+    QFETCH(QString, other);
+    QFETCH(bool, unseen);
+    const WorksheetFile file;
+    const QString& path = file.path;
+    const auto before = support::corpus::readRows(path);
+    const QList<qint64> first = support::corpus::pagesOf(path, one);
+    const QList<qint64> second = support::corpus::pagesOf(path, other);
+    QVERIFY(!first.isEmpty() && !second.isEmpty() && first.first() != second.last());
+    support::corpus::swapPages(path, first.first(), second.last());
+    QCOMPARE(support::plainQuery(path, QStringLiteral("PRAGMA quick_check")) == QLatin1String("ok"), unseen);
+
+    QCOMPARE(support::dbErrorOf([&] { Database::open(path, kConnect); }), int(err::Corrupt));
+    QList<RepairLoss> losses;
+    QCOMPARE(support::dbErrorOf([&] { repairDatabase(path, &losses, kConnect); }), 0);
+    QCOMPARE(support::plainQuery(path, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    QCOMPARE(support::dbErrorOf([&] { Database::open(path, kConnect); }), 0);
+    for (const RepairLoss& l : losses)
+        QFAIL(qPrintable(QStringLiteral("%1 told lost of %2").arg(l.rows).arg(l.table)));
+    sameRows(before, path);
+}
+
+// A damaged file whose format mark holds a number: that row is no mark. It is left out and told
+// as lost, the mark is written again, and the file, still the program's, is not refused.
+void TestRepair::markWhoseValueIsANumber()
+{
+    support::TestDatabase t;
+    fillWorksheets(t);
+    // A damaged byte makes the value's kind a number of one byte: the mark's text 'Z' reads as 90.
+    t.exec(QStringLiteral("UPDATE zal_sistema SET valor = 'Z' WHERE clave = 'formato'"));
+    QByteArray bytes = bytesOf(t.path());
+    const qsizetype record = bytes.indexOf(QByteArray("\x03\x1B\x0F" "formatoZ", 11));
+    QVERIFY(record > 0);
+    bytes[record + 2] = '\x01';
+    writeBytes(t.path(), bytes);
+    QCOMPARE(support::plainQuery(t.path(), QStringLiteral("SELECT typeof(valor) FROM zal_sistema WHERE clave = 'formato'")),
+             QStringLiteral("integer"));
+    const auto before = rowCounts(t.path());
+    breakPage(t.path(), scalar(t.path(), QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'Planilla_Det' AND pagetype = 'leaf' "
+                                                       "ORDER BY path LIMIT 1 OFFSET 2")), '\0');
+    QList<RepairLoss> losses;
+    QCOMPARE(support::dbErrorOf([&] { repairDatabase(t.path(), &losses, kConnect); }), 0);
+    QCOMPARE(support::plainQuery(t.path(), QStringLiteral("SELECT clave, valor, typeof(valor) FROM zal_sistema ORDER BY clave")),
+             QStringLiteral("clave|MIRVOSK|text\nformato|ZAL EKO|text"));
+    QCOMPARE(lossOf(losses, QStringLiteral("zal_sistema")), 1);
+    QCOMPARE(support::dbErrorOf([&] { Database::open(t.path(), kConnect); }), 0);
+    QCOMPARE(rowCounts(t.path())[QStringLiteral("Contribuyentes")], before[QStringLiteral("Contribuyentes")]);
 }
 
 QTEST_MAIN(TestRepair)

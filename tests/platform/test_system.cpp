@@ -9,6 +9,8 @@
 #include "platform/system/single_instance.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QLocalSocket>
 #include <QLocale>
 #include <QRegularExpression>
@@ -25,6 +27,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace sys;
@@ -80,6 +83,9 @@ private slots:
     void restoreRequestOnTheWire();
     void secondCopyOfACopyThatDoesNotAnswer();
     void staleSocketIsTakenOver();
+    void lockLeftInTheSharedTemporaryFolderStopsNothing();
+    void guardIsKeptWhereOnlyTheUserCanReach_data();
+    void guardIsKeptWhereOnlyTheUserCanReach();
     void nameIsPerUserWhateverTheEnvironment_data();
     void nameIsPerUserWhateverTheEnvironment();
     void restoreWindowShowsMinimized();
@@ -301,7 +307,7 @@ void TestSystem::restoreRequestOnTheWire()
 
     // Anything else is not a restore request.
     QLocalSocket other;
-    other.connectToServer(name);
+    other.connectToServer(first.serverName());
     QVERIFY(other.waitForConnected(2000));
     other.write("hola");
     other.flush();
@@ -311,7 +317,7 @@ void TestSystem::restoreRequestOnTheWire()
 
     // The request may arrive in pieces.
     QLocalSocket client;
-    client.connectToServer(name);
+    client.connectToServer(first.serverName());
     QVERIFY(client.waitForConnected(2000));
     client.write("% ");
     client.flush();
@@ -342,7 +348,7 @@ void TestSystem::staleSocketIsTakenOver()
 {
     const QString name = uniqueSocketName();
     // A socket left behind by a copy that did not end normally: the name exists, nobody answers.
-    QFile leftOver(QDir::tempPath() + QLatin1Char('/') + name);
+    QFile leftOver(SingleInstance(name).serverName());
     QVERIFY(leftOver.open(QIODevice::WriteOnly));
     leftOver.close();
 
@@ -358,6 +364,85 @@ void TestSystem::staleSocketIsTakenOver()
 
     QVERIFY(SingleInstance::defaultName().startsWith(QStringLiteral("zal-eko-")));
     QVERIFY(!SingleInstance::defaultName().contains(QLatin1Char('/')));
+}
+
+// A lock file of the user's name in the shared temporary folder, held by a process that lives on
+// (as another user can leave one, which this user cannot remove): the program starts all the same.
+void TestSystem::lockLeftInTheSharedTemporaryFolderStopsNothing()
+{
+    const QString name = uniqueSocketName();
+    QLockFile planted(QDir::tempPath() + QLatin1Char('/') + name + QStringLiteral(".lock"));
+    QVERIFY(planted.tryLock(0));
+    SingleInstance first(name);
+    QVERIFY(first.tryBecomePrimary());
+    QVERIFY(!first.lockFileName().isEmpty());
+    QVERIFY(QFileInfo::exists(first.lockFileName()));
+}
+
+void TestSystem::guardIsKeptWhereOnlyTheUserCanReach_data()
+{
+    QTest::addColumn<QString>("runtime");    // the runtime folder: "none", "private" (mode 0700) or "open" (0755)
+    QTest::addColumn<QString>("leftOver");   // what stands where the program's own folder goes: "nothing", "open" (0777), "link"
+    QTest::addColumn<QString>("used");       // the folder used: "runtime", "own" or "none"
+    QTest::newRow("a runtime folder of the user's alone") << QStringLiteral("private") << QStringLiteral("nothing") << QStringLiteral("runtime");
+    QTest::newRow("no runtime folder") << QStringLiteral("none") << QStringLiteral("nothing") << QStringLiteral("own");
+    QTest::newRow("a runtime folder others can enter") << QStringLiteral("open") << QStringLiteral("nothing") << QStringLiteral("own");
+    QTest::newRow("the program's folder left open to others") << QStringLiteral("none") << QStringLiteral("open") << QStringLiteral("own");
+    QTest::newRow("a link where the program's folder goes") << QStringLiteral("none") << QStringLiteral("link") << QStringLiteral("none");
+}
+
+// The lock and the socket go to the user's runtime folder when only the user can use it, otherwise
+// to a folder of the program's in the temporary folder, made (or closed) for the user alone; a
+// link there is not followed, and then there is no guard (the program still runs).
+void TestSystem::guardIsKeptWhereOnlyTheUserCanReach()
+{
+    QFETCH(QString, runtime);
+    QFETCH(QString, leftOver);
+    QFETCH(QString, used);
+    QTemporaryDir temp;
+    QTemporaryDir run;
+    const QString own = temp.filePath(QStringLiteral("zal-eko-") + QString::number(::getuid()));
+    if (leftOver == QLatin1String("open")) {
+        QVERIFY(QDir().mkdir(own));
+        QVERIFY(::chmod(QFile::encodeName(own).constData(), 0777) == 0);
+    } else if (leftOver == QLatin1String("link")) {
+        QVERIFY(QFile::link(run.path(), own));
+    }
+    QVERIFY(::chmod(QFile::encodeName(run.path()).constData(), runtime == QLatin1String("open") ? 0755 : 0700) == 0);
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    const std::optional<QByteArray> savedRuntime =
+        qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") ? std::optional<QByteArray>(qgetenv("XDG_RUNTIME_DIR")) : std::nullopt;
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    if (runtime == QLatin1String("none"))
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run.path()));
+    const QString folder = SingleInstance::folder();
+    const QString name = uniqueSocketName();
+    {
+        SingleInstance first(name);
+        QVERIFY(first.tryBecomePrimary());
+        QCOMPARE(QFileInfo::exists(first.lockFileName()), !folder.isEmpty());
+        QCOMPARE(first.lockFileName(), folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name + QStringLiteral(".lock"));
+        QCOMPARE(first.serverName(), folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name);
+    }
+    qputenv("TMPDIR", savedTemp);
+    if (savedRuntime)
+        qputenv("XDG_RUNTIME_DIR", *savedRuntime);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+
+    const QString expected = used == QLatin1String("runtime") ? run.path() : used == QLatin1String("own") ? own : QString();
+    QCOMPARE(folder, expected);
+    if (!folder.isEmpty()) {
+        const QFileInfo info(folder);
+        QVERIFY(info.isDir() && !info.isSymLink());
+        QCOMPARE(info.ownerId(), ::getuid());
+        QCOMPARE(int(info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                            | QFile::WriteOther | QFile::ExeOther)),
+                 0);
+    }
+    QVERIFY(!QFileInfo::exists(QDir::tempPath() + QLatin1Char('/') + name + QStringLiteral(".lock")));
 }
 
 void TestSystem::nameIsPerUserWhateverTheEnvironment_data()

@@ -6,7 +6,9 @@
 // stopped after the timeout: with the program's repair, and with SQLite's own recovery (the
 // sqlite3 command line's ".recover", with the stand-in for its page table that the Debian build
 // lacks, dbpage_shim beside this program). It prints, per kind of damage, whether each one ended,
-// the rows kept, altered, invented and junk rows, and the time; --list prints every file.
+// the rows kept, altered, invented and junk rows, whether the loss the program told is right (at
+// least the rows gone, at most those and the numbers the original never used) and whether it is
+// exactly the rows gone, and the time; --list prints every file.
 #include "support/damage_corpus.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
@@ -144,11 +146,11 @@ qint64 sum(const QMap<QString, TableOutcome>& t, qint64 TableOutcome::*field, co
 void printTable(const QList<Result>& results, const QStringList& kinds, bool withSqlite)
 {
     std::printf("\n| damage | files | who | ended | repaired | rows kept | of | altered | invented | junk | "
-                "lost+found | loss told right | median s | max s |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+                "lost+found | loss told right | told exactly | median s | max s |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const QString& kind : kinds) {
         for (int who = 0; who < (withSqlite ? 2 : 1); ++who) {
-            int files = 0, ended = 0, repaired = 0, toldRight = 0;
+            int files = 0, ended = 0, repaired = 0, toldRight = 0, toldExactly = 0;
             qint64 kept = 0, of = 0, altered = 0, invented = 0, junk = 0, lf = 0;
             QList<double> times;
             for (const Result& r : results) {
@@ -169,6 +171,7 @@ void printTable(const QList<Result>& results, const QStringList& kinds, bool wit
                 junk += sum(run.tables, &TableOutcome::junk);
                 if (who == 0) {
                     bool right = true;
+                    bool exactly = true;   // every count told is the rows really gone
                     for (auto it = run.tables.cbegin(); it != run.tables.cend(); ++it) {
                         if (it.key() == QLatin1String("zal_sistema"))
                             continue;
@@ -180,18 +183,21 @@ void printTable(const QList<Result>& results, const QStringList& kinds, bool wit
                         }
                         const qint64 told = run.reported.value(it.key());
                         right = right && told >= gone && told <= gone + o.gaps;
+                        exactly = exactly && told == gone;
                     }
                     toldRight += right;
+                    toldExactly += right && exactly;
                 }
             }
             if (files == 0)
                 continue;
             std::sort(times.begin(), times.end());
-            std::printf("| %s | %d | %s | %d | %d | %lld | %lld | %lld | %lld | %lld | %lld | %s | %.2f | %.2f |\n",
+            std::printf("| %s | %d | %s | %d | %d | %lld | %lld | %lld | %lld | %lld | %lld | %s | %s | %.2f | %.2f |\n",
                         qPrintable(kind), files, who == 0 ? "ours" : "sqlite", ended, repaired,
                         static_cast<long long>(kept), static_cast<long long>(of), static_cast<long long>(altered),
                         static_cast<long long>(invented), static_cast<long long>(junk), static_cast<long long>(lf),
                         who == 0 ? qPrintable(QStringLiteral("%1 of %2").arg(toldRight).arg(repaired)) : "-",
+                        who == 0 ? qPrintable(QStringLiteral("%1 of %2").arg(toldExactly).arg(repaired)) : "-",
                         times.at(times.size() / 2), times.last());
         }
     }
