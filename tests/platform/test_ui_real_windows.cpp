@@ -112,6 +112,8 @@ private slots:
     void saveDialogOffersTheNameWideEnough();
     void inputAimedAtAFieldPassedOver_data();
     void inputAimedAtAFieldPassedOver();
+    void wheelGoesToTheFieldTheFocusIsIn_data();
+    void wheelGoesToTheFieldTheFocusIsIn();
 };
 
 void TestUiRealWindows::comboListIsNotLeavingTheField_data()
@@ -431,6 +433,8 @@ void TestUiRealWindows::inputAimedAtAFieldPassedOver_data()
     // A single press is a press, never half of a double click.
     QTest::newRow("one click on a box with a double-click handler")
         << "stays" << QStringList{"click txtB"} << QStringList{"txtA-", "txtB+", "txtB_Click"} << 0;
+    // The release of a press that did nothing does nothing either.
+    QTest::newRow("click on a box passed over") << "to txtC" << QStringList{"click txtB"} << QStringList{"txtA-", "txtC+"} << 0;
     // A press that did nothing takes only its own release with it: the next click acts.
     QTest::newRow("a click after one that did nothing")
         << "to txtC" << QStringList{"click cmdOk", "click cmdOk"}
@@ -490,6 +494,71 @@ void TestUiRealWindows::inputAimedAtAFieldPassedOver()
     QTest::qWait(30);
     QCOMPARE(w.f.log, log);
     QCOMPARE(w.f.lstItems->currentRow(), listRow);
+}
+
+void TestUiRealWindows::wheelGoesToTheFieldTheFocusIsIn_data()
+{
+    QTest::addColumn<QString>("combo");
+    QTest::addColumn<int>("start");              // its row before (-1: none, an empty text)
+    QTest::addColumn<QString>("after");          // its text after one notch down with the focus in it
+    QTest::addColumn<QStringList>("notchLog");   // what that notch runs
+    QTest::newRow("data combo") << "cmbData" << -1 << "uno" << QStringList{"cmbData_Change"};
+    QTest::newRow("plain combo") << "cmbPlain" << 1 << "tres" << QStringList{"cmbPlain_Change", "cmbPlain_Click"};
+}
+
+// The wheel goes to the field the focus is in. Over a combo the focus is not in it changes
+// nothing and takes no focus; over the combo the focus is in, a notch is the arrow key.
+void TestUiRealWindows::wheelGoesToTheFieldTheFocusIsIn()
+{
+    QFETCH(QString, combo);
+    QFETCH(int, start);
+    QFETCH(QString, after);
+    QFETCH(QStringList, notchLog);
+    Window w;
+    auto* c = w.f.findChild<QComboBox*>(combo);
+    QVERIFY(c);
+    w.f.onChange(c, [&] { w.f.log << combo + QStringLiteral("_Change"); });
+    const auto reset = [&] {
+        c->setCurrentIndex(start);
+        if (start < 0)
+            c->setEditText(QString());
+        w.f.log.clear();
+    };
+    reset();
+    const QString before = c->currentText();
+
+    // With the focus in the text box: down, up, up, over the text and over the arrow.
+    for (const QPoint at : {QPoint(), support::comboArrow(c)}) {
+        for (int notches : {-1, 1, 1}) {
+            support::wheel(c, notches, at);
+            QCOMPARE(c->currentIndex(), start);
+            QCOMPARE(c->currentText(), before);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.f.txtA));
+            QCOMPARE(w.f.focusedField(), static_cast<QWidget*>(w.f.txtA));
+            QCOMPARE(w.f.log, QStringList());
+        }
+    }
+
+    // With the focus in the combo, a notch down is the down arrow: the same row is chosen and
+    // the same handlers run.
+    ui::SetFocus(c);
+    QTRY_COMPARE(w.f.focusedField(), static_cast<QWidget*>(c));
+    reset();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(c->currentText(), after);
+    QCOMPARE(w.f.log, notchLog);
+    reset();
+    support::wheel(c, -1);
+    QCOMPARE(c->currentText(), after);
+    QCOMPARE(w.f.log, notchLog);
+    QCOMPARE(w.f.focusedField(), static_cast<QWidget*>(c));
+    // A notch up is the up arrow; a turn of two notches moves two rows.
+    const int row = c->currentIndex();
+    support::wheel(c, 1);
+    QCOMPARE(c->currentIndex(), row - 1 < 0 ? row : row - 1);
+    c->setCurrentIndex(0);
+    support::wheel(c, -2);
+    QCOMPARE(c->currentIndex(), 2);
 }
 
 QTEST_MAIN(TestUiRealWindows)
