@@ -32,7 +32,9 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QtTest>
@@ -253,6 +255,8 @@ private slots:
     void wheelOverTheListsThenSave_data();
     void wheelOverTheListsThenSave();
     void wheelScrollsTheReturnsLines();
+    void catalogueGridsShowTheirKeysWhole_data();
+    void catalogueGridsShowTheirKeysWhole();
 };
 
 void TestFormsRealWindow::everyComboOpensWithNoHandler_data()
@@ -1259,6 +1263,58 @@ void TestFormsRealWindow::wheelScrollsTheReturnsLines()
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->casilla16));
     QCOMPARE(p.trace, QStringList());
     QCOMPARE(shownState(f), before);
+}
+
+void TestFormsRealWindow::catalogueGridsShowTheirKeysWhole_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("grid");
+    QTest::newRow("taxpayers") << "frmContribuyente" << "grdConsulta";
+    QTest::newRow("suppliers") << "frmProveedor" << "grdConsulta";
+    QTest::newRow("expense types") << "frmGastos" << "DBGrid1";
+}
+
+// A catalogue's grid, once its tab shows, sizes its columns to their headings and contents: the
+// key (the tax id, the description) shows whole on every row, and so does every other column
+// (the grid scrolls sideways when they are wider than the grid).
+void TestFormsRealWindow::catalogueGridsShowTheirKeysWhole()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, grid);
+    Program p;
+    const QString longNit = QStringLiteral("12345678901231");   // 14 characters, the most a tax id holds
+    QVERIFY(Biblio::ValidaNit(longNit));
+    p.ws.db.exec(QStringLiteral(
+        "INSERT INTO Contribuyentes (Nit, Nombre, Calle, Casa, Depto) VALUES ('%1', 'CONTRIBUYENTE DE NOMBRE LARGO DE TOLVANIA', "
+        "'Avenida Principal de San Tolvan', '12-40', 'Tolvania');"
+        "INSERT INTO Proveedores (Nit, Nombre) VALUES ('%1', 'DISTRIBUIDORA DE PAPELERIA Y UTILES DE TOLVANIA');")
+                     .arg(longNit));
+    ui::Form* f = form == QLatin1String("frmContribuyente") ? static_cast<ui::Form*>(p.open<frmContribuyente>(p.menu.mn00101))
+                : form == QLatin1String("frmProveedor")     ? static_cast<ui::Form*>(p.open<frmProveedor>(p.menu.mn00103))
+                                                            : p.open<frmGastos>(p.menu.mn00102);
+    auto* g = f->findChild<ui::DBGrid*>(grid);
+    QVERIFY(g);
+    if (auto* tabs = f->findChild<QTabWidget*>(QStringLiteral("SSTab1"))) {
+        QVERIFY(!g->isVisible());
+        support::click(tabs->tabBar(), tabs->tabBar()->tabRect(1).center());
+    }
+    QTRY_VERIFY(g->isVisible());
+    QTest::qWait(30);
+    QVERIFY(g->rowCount() > 2);
+    // What the view draws of a cell's text: the cell less its grid line and the margins each side.
+    const int margins = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1) + 1;
+    const auto whole = [&](int row, int column) {
+        return g->fontMetrics().horizontalAdvance(g->text(row, column)) + margins <= g->columnWidth(column);
+    };
+    QString longest;
+    for (int row = 0; row < g->rowCount(); ++row) {
+        if (g->text(row, 0).size() > longest.size())
+            longest = g->text(row, 0);
+        for (int column = 0; column < g->columnCount(); ++column)
+            QVERIFY2(whole(row, column), qPrintable(g->headerText(column) + QStringLiteral(": ") + g->text(row, column)));
+    }
+    if (form != QLatin1String("frmGastos"))
+        QCOMPARE(longest, longNit);
 }
 
 QTEST_MAIN(TestFormsRealWindow)
