@@ -122,7 +122,11 @@ void TestRepairCorpus::everyDamagedFileIsRepairedOrRefused()
     const QMap<QString, Rows> original = readRows(base);
     QCOMPARE(original.value(QStringLiteral("Contribuyentes")).size(), 400);
     QVERIFY(original.value(QStringLiteral("Planilla_Det")).size() > 23000);
-    const QList<Damage> corpus = damages(base, count, seed);
+    // The kinds of damage named above (tools/repair_corpus measures the others too).
+    const QStringList kinds{QStringLiteral("cut"),    QStringLiteral("random"), QStringLiteral("zeroed"),
+                            QStringLiteral("schema"), QStringLiteral("marks"),  QStringLiteral("inner"),
+                            QStringLiteral("sequence"), QStringLiteral("index")};
+    const QList<Damage> corpus = damages(base, count, seed, kinds);
     QCOMPARE(corpus.size(), count);
 
     // The copies are repaired side by side, each in a folder of its own.
