@@ -20,6 +20,7 @@
 #include <QtTest>
 #include <algorithm>
 #include <atomic>
+#include <sqlite3.h>
 #include <thread>
 #include <vector>
 
@@ -107,6 +108,15 @@ Outcome repairOne(const Damage& damage, const QString& folder, const QMap<QStrin
 class TestRepairCorpus : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // The copies are repaired on several threads at once. SQLite's memory statistics take one
+        // lock for the whole process on every allocation, on which the threads would mostly wait
+        // (about three times the time); nothing here reads them.
+        QCOMPARE(sqlite3_shutdown(), SQLITE_OK);
+        QCOMPARE(sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0), SQLITE_OK);
+        QCOMPARE(sqlite3_initialize(), SQLITE_OK);
+    }
     void everyDamagedFileIsRepairedOrRefused();
 };
 
