@@ -265,7 +265,9 @@ bool openOnScreen(QWidget* window, double share, const QSize& least)
     const int border = window->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
     const QSize framed = wanted + QSize(2 * border, titleBar + 2 * border);
     const bool maximized = framed.width() > free.width() || framed.height() > free.height();
-    placeOnScreen(window, wanted);
+    // A maximized window is given the whole free area as its normal size too, so that it has it
+    // where the window system does not maximize (no window manager).
+    placeOnScreen(window, maximized ? free.size() : wanted);
     if (maximized)
         window->setWindowState(window->windowState() | Qt::WindowMaximized);
     return maximized;

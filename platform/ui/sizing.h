@@ -57,7 +57,8 @@ void placeOnScreen(QWidget* window, const QSize& size);
 // Sizes a top-level window as placeOnScreen(window, share) does, but never smaller than least
 // (frame excluded) where the free area allows, and centres it. When it cannot have that much
 // beside the frame the window system puts around it (the title bar), it is set to open maximized:
-// the free area is then all it can have. Returns true when it opens maximized.
+// the free area is then all it can have (and its normal size too). Returns true when it opens
+// maximized.
 bool openOnScreen(QWidget* window, double share, const QSize& least);
 
 // The top-left corner, in the coordinates of an MDI area's view, for a new child window of size

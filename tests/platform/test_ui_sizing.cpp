@@ -194,9 +194,9 @@ void TestUiSizing::openOnScreenIsNeverSmallerThanAsked()
     const QSize least(int(free.width() * asked), int(free.height() * asked));
     QCOMPARE(ui::openOnScreen(&window, 0.8, least), maximized);
     QCOMPARE(window.windowState().testFlag(Qt::WindowMaximized), maximized);
-    // Its size when not maximized: the share, or what was asked where that is more, within the
-    // screen, centred.
-    const double share = qMin(1.0, qMax(0.8, asked));
+    // Its normal size: the share, or what was asked where that is more; the whole free area when
+    // maximized. Centred.
+    const double share = maximized ? 1.0 : qMax(0.8, asked);
     const QString off = support::offShareOfScreen(&window, share);
     QVERIFY2(off.isEmpty(), qPrintable(off));
 }
