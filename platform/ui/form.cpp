@@ -20,11 +20,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QScrollBar>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolButton>
@@ -741,9 +741,10 @@ void Form::placeInItsArea(QMdiArea* area)
     QSize size = subWindow_->size().boundedTo(view).expandedTo(least);
     if (fillsAreaHeight_) {
         // A form wider than the view brings the horizontal scroll bar, which takes its height.
-        const int room = view.height()
-            - (size.width() > view.width() && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff
-                   ? area->horizontalScrollBar()->sizeHint().height() : 0);
+        const QScrollBar* across = area->horizontalScrollBar();
+        const bool bringsScrollBar = size.width() > view.width() && !across->isVisible()
+            && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+        const int room = view.height() - (bringsScrollBar ? across->sizeHint().height() : 0);
         size.setHeight(qMax(room, least.height()));
     }
     subWindow_->resize(size);

@@ -3,24 +3,14 @@
 // has the room), the entry form's grid using the height, the preview's toolbar keeping its main
 // buttons in view. CTest runs this on several offscreen screens (tests/CMakeLists.txt); what is
 // asked depends on the screen the test finds.
-#include "catalogs/frm_contribuyente.h"
-#include "catalogs/frm_gastos.h"
-#include "catalogs/frm_proveedor.h"
-#include "core/frm_config_p.h"
 #include "core/mdi_menu.h"
-#include "export/frm_envios.h"
-#include "income_tax/frm_isr.h"
 #include "platform/report/report_preview.h"
 #include "platform/ui/db_grid.h"
-#include "printing/frm_report01.h"
-#include "printing/frm_reportes.h"
 #include "support/scripted_dialogs.h"
 #include "worksheet/planillas_fixture.h"
 
 #include <QAction>
-#include <QGroupBox>
 #include <QHeaderView>
-#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
