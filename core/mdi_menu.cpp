@@ -17,12 +17,18 @@
 #include "printing/frm_report01.h"
 #include "printing/frm_reportes.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QHash>
+#include <QLayout>
 #include <QLinearGradient>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
+#include <QStyle>
 #include <utility>
 #include <vector>
 
@@ -140,8 +146,11 @@ MDIMenu::MDIMenu(QWidget* parent)
     mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-    // A comfortable share of the screen, centred, whatever the screen's size.
-    ui::placeOnScreen(this, kScreenShare);
+    // A comfortable share of the screen, centred, whatever the screen's size; but room enough for
+    // the forms, up to the whole screen.
+    layout()->activate();
+    const QSize chrome = size() - mdiArea->contentsRect().size();
+    ui::openOnScreen(this, kScreenShare, roomForForms() + chrome);
 
     MDIForm_Load();
 }
@@ -205,6 +214,40 @@ void MDIMenu::releaseForms()
     const QList<ui::Form*> forms = registeredForms();
     registry().clear();
     qDeleteAll(forms);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The room the forms need.
+
+template <class F> QSize MDIMenu::frameWanted(QMdiArea& scratch)
+{
+    F* form = make<F>();
+    form->ensurePolished();
+    QMdiSubWindow* frame = scratch.addSubWindow(form);
+    return form->roomWanted() + (frame->minimumSizeHint() - form->minimumSizeHint());
+}
+
+QSize MDIMenu::roomForForms()
+{
+    // Measured on the forms themselves, once for each font, style and screen resolution.
+    static QHash<QString, QSize> measured;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QString key = QStringList{QApplication::font().key(), QApplication::style()->name(),
+                                    QString::number(screen ? screen->logicalDotsPerInch() : 0.0),
+                                    QString::number(screen ? screen->devicePixelRatio() : 0.0)}
+                            .join(QLatin1Char('|'));
+    if (const auto known = measured.constFind(key); known != measured.cend())
+        return *known;
+    QMdiArea scratch;
+    QSize room;
+    for (const QSize& frame : {frameWanted<frmConfigP>(scratch), frameWanted<frmContribuyente>(scratch),
+                               frameWanted<frmGastos>(scratch), frameWanted<frmProveedor>(scratch),
+                               frameWanted<frmPlanillas>(scratch), frameWanted<frmISR>(scratch),
+                               frameWanted<frmReportes>(scratch), frameWanted<frmEnvios>(scratch),
+                               frameWanted<frmReport01>(scratch)})
+        room = room.expandedTo(frame);
+    measured.insert(key, room);
+    return room;
 }
 
 void MDIMenu::setEntriesEnabled(std::initializer_list<QAction* MDIMenu::*> entries, bool enabled)
