@@ -13,6 +13,7 @@
 #include "core/frm_config_p.h"
 #include "core/frm_reporte.h"
 #include "income_tax/frm_isr.h"
+#include "platform/system/settings.h"
 #include "platform/ui/sizing.h"
 #include "printing/frm_report01.h"
 #include "printing/frm_reportes.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHash>
 #include <QLayout>
 #include <QLinearGradient>
@@ -227,17 +229,34 @@ template <class F> QSize MDIMenu::frameWanted(QMdiArea& scratch)
     return form->roomWanted() + (frame->minimumSizeHint() - form->minimumSizeHint());
 }
 
+namespace {
+// Where the room measured is kept between starts: beside the program's other window settings.
+const QString kRoomSection = QStringLiteral("Ventana");
+const QString kRoomSignatureKey = QStringLiteral("FirmaFormularios");
+const QString kRoomKey = QStringLiteral("EspacioFormularios");
+} // namespace
+
 QSize MDIMenu::roomForForms()
 {
-    // Measured on the forms themselves, once for each font, style and screen resolution.
-    static QHash<QString, QSize> measured;
+    // Measured on the forms themselves, which costs more than all the rest of the start-up (every
+    // form built once, its icons and fonts looked up for the first time). So it is done once for
+    // each build of the program, font, style and screen resolution, and kept in the user's
+    // settings for the starts that follow.
     const QScreen* screen = QGuiApplication::primaryScreen();
+    const QFileInfo program(QCoreApplication::applicationFilePath());
     const QString key = QStringList{QApplication::font().key(), QApplication::style()->name(),
                                     QString::number(screen ? screen->logicalDotsPerInch() : 0.0),
-                                    QString::number(screen ? screen->devicePixelRatio() : 0.0)}
+                                    QString::number(screen ? screen->devicePixelRatio() : 0.0),
+                                    program.fileName(), QString::number(program.size()),
+                                    QString::number(program.lastModified().toMSecsSinceEpoch())}
                             .join(QLatin1Char('|'));
-    if (const auto known = measured.constFind(key); known != measured.cend())
-        return *known;
+    if (sys::getSetting(sys::programSettings(), kRoomSection, kRoomSignatureKey) == key) {
+        const QStringList kept = sys::getSetting(sys::programSettings(), kRoomSection, kRoomKey).split(QLatin1Char('x'));
+        bool wide = false, tall = false;
+        const QSize room = kept.size() == 2 ? QSize(kept.at(0).toInt(&wide), kept.at(1).toInt(&tall)) : QSize();
+        if (wide && tall && room.width() > 0 && room.height() > 0)
+            return room;
+    }
     QMdiArea scratch;
     QSize room;
     for (const QSize& frame : {frameWanted<frmConfigP>(scratch), frameWanted<frmContribuyente>(scratch),
@@ -246,7 +265,9 @@ QSize MDIMenu::roomForForms()
                                frameWanted<frmReportes>(scratch), frameWanted<frmEnvios>(scratch),
                                frameWanted<frmReport01>(scratch)})
         room = room.expandedTo(frame);
-    measured.insert(key, room);
+    sys::saveSetting(sys::programSettings(), kRoomSection, kRoomSignatureKey, key);
+    sys::saveSetting(sys::programSettings(), kRoomSection, kRoomKey,
+                     QStringLiteral("%1x%2").arg(room.width()).arg(room.height()));
     return room;
 }
 

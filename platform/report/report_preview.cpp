@@ -349,16 +349,11 @@ void ReportPreview::print()
 namespace {
 const QString kPdfSection = QStringLiteral("Vista previa");
 const QString kPdfFolderKey = QStringLiteral("CarpetaPDF");
-QString settingsApplication()
-{
-    const QString name = QCoreApplication::applicationName();
-    return name.isEmpty() ? QStringLiteral("ZAL") : name;
-}
 } // namespace
 
 QString pdfFolder()
 {
-    const QString last = sys::getSetting(settingsApplication(), kPdfSection, kPdfFolderKey);
+    const QString last = sys::getSetting(sys::programSettings(), kPdfSection, kPdfFolderKey);
     if (!last.isEmpty() && QFileInfo(last).isDir())
         return QDir::toNativeSeparators(last);
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -396,7 +391,7 @@ bool ReportPreview::exportPdf()
         return false;
     }
     const QFileInfo file(QDir::fromNativeSeparators(path));
-    sys::saveSetting(settingsApplication(), kPdfSection, kPdfFolderKey, QDir::toNativeSeparators(file.absolutePath()));
+    sys::saveSetting(sys::programSettings(), kPdfSection, kPdfFolderKey, QDir::toNativeSeparators(file.absolutePath()));
     statusBar()->showMessage(QStringLiteral("PDF guardado en %1").arg(QDir::toNativeSeparators(file.absoluteFilePath())));
     return true;
 }
