@@ -25,6 +25,11 @@ const QString kDamaged = QStringLiteral("Su base de datos fue totalmente dañada
 const QString kBusy = QStringLiteral("Su base de datos está siendo usada por otro programa... Imposible iniciar el programa!!!");
 const QString kRunning =
     QStringLiteral(" ZAL ya se está ejecutando, pero su ventana no responde... Imposible iniciar otra copia del programa!!!");
+// No folder of the user's alone for the one-copy lock (the names in the temporary and the cache
+// folder taken by another user, say), or no lock can be made in it: the folders looked at follow.
+const QString kNoLock = QStringLiteral(
+    " ZAL no puede asegurar que se ejecute una sola copia del programa: no tiene una carpeta propia donde "
+    "guardar su bloqueo (%1)... Imposible iniciar el programa!!!");
 // How long start-up waits for a file another program holds.
 constexpr int kBusyWaitMs = 3000;
 constexpr int kBusyPauseMs = 250;
@@ -127,13 +132,17 @@ void Main()
 {
     // 1. One copy at a time: a second one asks the running copy to restore its window and ends;
     // when that copy does not answer, its window may never show, and the user is told why
-    // nothing opens.
+    // nothing opens. Without a lock nothing would keep two copies from working on one file side
+    // by side, each writing over the other's changes: the program does not run, and says why.
     if (!guard()) {
         guard() = std::make_unique<sys::SingleInstance>(instanceName());
         if (!guard()->tryBecomePrimary()) {
+            const bool unguarded = guard()->lockUnavailable();
             const bool restored = guard()->restoreTaken();
             guard().reset();
-            if (!restored)
+            if (unguarded)
+                ui::MsgBox(kNoLock.arg(sys::SingleInstance::places().join(QStringLiteral(", "))), ui::vbCritical, kTitle);
+            else if (!restored)
                 ui::MsgBox(kRunning, ui::vbExclamation, kTitle);
             sys::End();
         }

@@ -13,16 +13,24 @@
 #include "core/frm_config_p.h"
 #include "core/frm_reporte.h"
 #include "income_tax/frm_isr.h"
+#include "platform/system/settings.h"
 #include "platform/ui/sizing.h"
 #include "printing/frm_report01.h"
 #include "printing/frm_reportes.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QHash>
+#include <QLayout>
 #include <QLinearGradient>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
+#include <QStyle>
 #include <utility>
 #include <vector>
 
@@ -140,8 +148,11 @@ MDIMenu::MDIMenu(QWidget* parent)
     mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-    // A comfortable share of the screen, centred, whatever the screen's size.
-    ui::placeOnScreen(this, kScreenShare);
+    // A comfortable share of the screen, centred, whatever the screen's size; but room enough for
+    // the forms, up to the whole screen.
+    layout()->activate();
+    const QSize chrome = size() - mdiArea->contentsRect().size();
+    ui::openOnScreen(this, kScreenShare, roomForForms() + chrome);
 
     MDIForm_Load();
 }
@@ -205,6 +216,59 @@ void MDIMenu::releaseForms()
     const QList<ui::Form*> forms = registeredForms();
     registry().clear();
     qDeleteAll(forms);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The room the forms need.
+
+template <class F> QSize MDIMenu::frameWanted(QMdiArea& scratch)
+{
+    F* form = make<F>();
+    form->ensurePolished();
+    QMdiSubWindow* frame = scratch.addSubWindow(form);
+    return form->roomWanted() + (frame->minimumSizeHint() - form->minimumSizeHint());
+}
+
+namespace {
+// Where the room measured is kept between starts: beside the program's other window settings.
+const QString kRoomSection = QStringLiteral("Ventana");
+const QString kRoomSignatureKey = QStringLiteral("FirmaFormularios");
+const QString kRoomKey = QStringLiteral("EspacioFormularios");
+} // namespace
+
+QSize MDIMenu::roomForForms()
+{
+    // Measured on the forms themselves, which costs more than all the rest of the start-up (every
+    // form built once, its icons and fonts looked up for the first time). So it is done once for
+    // each build of the program, font, style and screen resolution, and kept in the user's
+    // settings for the starts that follow.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    const QString key = QStringList{QApplication::font().key(), QApplication::style()->name(),
+                                    QString::number(screen ? screen->logicalDotsPerInch() : 0.0),
+                                    QString::number(screen ? screen->devicePixelRatio() : 0.0),
+                                    program.fileName(), QString::number(program.size()),
+                                    QString::number(program.lastModified().toMSecsSinceEpoch())}
+                            .join(QLatin1Char('|'));
+    if (sys::getSetting(sys::programSettings(), kRoomSection, kRoomSignatureKey) == key) {
+        const QStringList kept = sys::getSetting(sys::programSettings(), kRoomSection, kRoomKey).split(QLatin1Char('x'));
+        bool wide = false, tall = false;
+        const QSize room = kept.size() == 2 ? QSize(kept.at(0).toInt(&wide), kept.at(1).toInt(&tall)) : QSize();
+        if (wide && tall && room.width() > 0 && room.height() > 0)
+            return room;
+    }
+    QMdiArea scratch;
+    QSize room;
+    for (const QSize& frame : {frameWanted<frmConfigP>(scratch), frameWanted<frmContribuyente>(scratch),
+                               frameWanted<frmGastos>(scratch), frameWanted<frmProveedor>(scratch),
+                               frameWanted<frmPlanillas>(scratch), frameWanted<frmISR>(scratch),
+                               frameWanted<frmReportes>(scratch), frameWanted<frmEnvios>(scratch),
+                               frameWanted<frmReport01>(scratch)})
+        room = room.expandedTo(frame);
+    sys::saveSetting(sys::programSettings(), kRoomSection, kRoomSignatureKey, key);
+    sys::saveSetting(sys::programSettings(), kRoomSection, kRoomKey,
+                     QStringLiteral("%1x%2").arg(room.width()).arg(room.height()));
+    return room;
 }
 
 void MDIMenu::setEntriesEnabled(std::initializer_list<QAction* MDIMenu::*> entries, bool enabled)

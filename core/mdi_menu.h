@@ -54,8 +54,13 @@ public:
     explicit MDIMenu(QWidget* parent = nullptr);
     ~MDIMenu() override;
 
-    // The share of the screen's free area the window opens at, centred.
+    // The share of the screen's free area the window opens at, centred; never smaller than
+    // roomForForms() asks, as far as the screen allows (then it opens maximized).
     static constexpr double kScreenShare = 0.8;
+
+    // The room the area must give for every form of the menus to show whole: the widest frame
+    // and the tallest, the entry form's with as many rows as it asks for (Form::roomWanted).
+    static QSize roomForForms();
 
     // The one main window; nullptr when there is none.
     static MDIMenu* instance();
@@ -138,6 +143,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    template <class F> static F* make();
+    template <class F> static QSize frameWanted(QMdiArea& scratch);
     bool unloadForms();
     static ui::Form* registeredForm(std::type_index type);
     static void registerForm(std::type_index type, ui::Form* form);
@@ -156,16 +163,20 @@ template <class F> F* MDIMenu::findForm()
     return static_cast<F*>(registeredForm(std::type_index(typeid(F))));
 }
 
+template <class F> F* MDIMenu::make()
+{
+    if constexpr (std::is_default_constructible_v<F>)
+        return new F();
+    else
+        return new F(nullptr);
+}
+
 template <class F> F* MDIMenu::form()
 {
     F* existing = findForm<F>();
     if (existing && !existing->wasUnloaded())
         return existing;
-    F* made;
-    if constexpr (std::is_default_constructible_v<F>)
-        made = new F();
-    else
-        made = new F(nullptr);
+    F* made = make<F>();
     if (existing) {
         if constexpr (requires(F& fresh, const F& previous) { fresh.keepAcrossUnload(previous); })
             made->keepAcrossUnload(*existing);

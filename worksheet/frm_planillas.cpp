@@ -118,6 +118,8 @@ void frmPlanillas::build()
 #undef ZAL_BIND
 
     setMdiChild(true);
+    // The grid takes what the fields leave of the area's height.
+    setFillsAreaHeight(true);
     cmdImprime->setVisible(false);
     for (ui::DataControl* d : {dtContribuyente, dtDetalle, dtEnc, dtGastos, dtProvee})
         d->setVisible(false);
@@ -278,6 +280,13 @@ void frmPlanillas::build()
 }
 
 frmPlanillas::~frmPlanillas() = default;
+
+QSize frmPlanillas::roomWanted() const
+{
+    const int gridLeast = qMax(grdDetalle->minimumHeight(), grdDetalle->minimumSizeHint().height());
+    const int more = ui::heightForRows(grdDetalle, kRowsWanted) - gridLeast;
+    return minimumSizeHint() + QSize(0, qMax(0, more));
+}
 
 void frmPlanillas::prompt(const QString& text)
 {

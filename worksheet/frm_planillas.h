@@ -30,6 +30,11 @@ public:
     explicit frmPlanillas(QWidget* parent = nullptr);
     ~frmPlanillas() override;
 
+    // The rows the grid asks room for in the main window; it shows as many as the form's height
+    // leaves it.
+    static constexpr int kRowsWanted = 8;
+    QSize roomWanted() const override;
+
     void Form_Load() override;
     void Form_Activate() override;
     void Form_Deactivate() override;

@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 
 #include <algorithm>
@@ -199,10 +200,17 @@ ReportPreview::ReportPreview(const RenderedReport& report, QWidget* parent)
     setCentralWidget(view_);
     view_->moved = [this] { updatePageLabel(); };
 
-    QToolBar* bar = addToolBar(QStringLiteral("Vista previa"));
-    bar->setObjectName(QStringLiteral("tbPreview"));
-    bar->setMovable(false);
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Two toolbars: the pages and the zoom, then what is done with the report. When the window
+    // is too narrow for both in one row, the second takes a row of its own, so that "Imprimir",
+    // "Exportar a PDF" and "Cerrar" always show.
+    QToolBar* bar = nullptr;
+    auto newBar = [&](const QString& title, const QString& name) {
+        bar = addToolBar(title);
+        bar->setObjectName(name);
+        bar->setMovable(false);
+        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        return bar;
+    };
     auto add = [&](const QString& name, const QString& text, const QKeySequence& key, auto slot) {
         QAction* action = bar->addAction(text);
         action->setObjectName(name);
@@ -211,14 +219,17 @@ ReportPreview::ReportPreview(const RenderedReport& report, QWidget* parent)
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
+    pagesBar_ = newBar(QStringLiteral("Vista previa"), QStringLiteral("tbPreview"));
     add(QStringLiteral("actPrimera"), QStringLiteral("|<"), QKeySequence(Qt::Key_Home), &ReportPreview::firstPage)
         ->setToolTip(QStringLiteral("Primera página"));
     add(QStringLiteral("actAnterior"), QStringLiteral("<"), QKeySequence(Qt::Key_PageUp), &ReportPreview::previousPage)
         ->setToolTip(QStringLiteral("Página anterior"));
     pageLabel_ = new QLabel(this);
     pageLabel_->setObjectName(QStringLiteral("lblPagina"));
-    pageLabel_->setMinimumWidth(130);
     pageLabel_->setAlignment(Qt::AlignCenter);
+    // As wide as a long report's page numbers, so the buttons do not move from page to page.
+    pageLabel_->setMinimumWidth(pageLabel_->fontMetrics().horizontalAdvance(QStringLiteral("Página 888 de 888"))
+                                + pageLabel_->fontMetrics().averageCharWidth() * 2);
     bar->addWidget(pageLabel_);
     add(QStringLiteral("actSiguiente"), QStringLiteral(">"), QKeySequence(Qt::Key_PageDown), &ReportPreview::nextPage)
         ->setToolTip(QStringLiteral("Página siguiente"));
@@ -228,7 +239,7 @@ ReportPreview::ReportPreview(const RenderedReport& report, QWidget* parent)
     add(QStringLiteral("actAcercar"), QStringLiteral("Acercar"), QKeySequence(QKeySequence::ZoomIn), &ReportPreview::zoomIn);
     add(QStringLiteral("actAlejar"), QStringLiteral("Alejar"), QKeySequence(QKeySequence::ZoomOut), &ReportPreview::zoomOut);
     add(QStringLiteral("actAjustar"), QStringLiteral("Ajustar al ancho"), QKeySequence(), &ReportPreview::fitWidth);
-    bar->addSeparator();
+    actionsBar_ = newBar(QStringLiteral("Reporte"), QStringLiteral("tbReporte"));
     add(QStringLiteral("actImprimir"), QStringLiteral("Imprimir"), QKeySequence(QKeySequence::Print), &ReportPreview::print);
     add(QStringLiteral("actExportar"), QStringLiteral("Exportar a PDF"), QKeySequence(),
         [this] { exportPdf(); });
@@ -242,6 +253,25 @@ ReportPreview::ReportPreview(const RenderedReport& report, QWidget* parent)
 }
 
 ReportPreview::~ReportPreview() = default;
+
+void ReportPreview::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    arrangeToolBars();
+}
+
+void ReportPreview::arrangeToolBars()
+{
+    // One row when both toolbars fit in the width whole, else the second one below the first.
+    const int spacing = style()->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, this);
+    const bool oneRow = pagesBar_->sizeHint().width() + actionsBar_->sizeHint().width() + 2 * spacing <= width();
+    if (toolBarBreak(actionsBar_) == !oneRow)
+        return;
+    if (oneRow)
+        removeToolBarBreak(actionsBar_);
+    else
+        insertToolBarBreak(actionsBar_);
+}
 
 int ReportPreview::pageCount() const
 {
@@ -319,16 +349,11 @@ void ReportPreview::print()
 namespace {
 const QString kPdfSection = QStringLiteral("Vista previa");
 const QString kPdfFolderKey = QStringLiteral("CarpetaPDF");
-QString settingsApplication()
-{
-    const QString name = QCoreApplication::applicationName();
-    return name.isEmpty() ? QStringLiteral("ZAL") : name;
-}
 } // namespace
 
 QString pdfFolder()
 {
-    const QString last = sys::getSetting(settingsApplication(), kPdfSection, kPdfFolderKey);
+    const QString last = sys::getSetting(sys::programSettings(), kPdfSection, kPdfFolderKey);
     if (!last.isEmpty() && QFileInfo(last).isDir())
         return QDir::toNativeSeparators(last);
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -366,7 +391,7 @@ bool ReportPreview::exportPdf()
         return false;
     }
     const QFileInfo file(QDir::fromNativeSeparators(path));
-    sys::saveSetting(settingsApplication(), kPdfSection, kPdfFolderKey, QDir::toNativeSeparators(file.absolutePath()));
+    sys::saveSetting(sys::programSettings(), kPdfSection, kPdfFolderKey, QDir::toNativeSeparators(file.absolutePath()));
     statusBar()->showMessage(QStringLiteral("PDF guardado en %1").arg(QDir::toNativeSeparators(file.absoluteFilePath())));
     return true;
 }

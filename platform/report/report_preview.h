@@ -13,6 +13,7 @@
 
 class QLabel;
 class QPrinter;
+class QToolBar;
 
 namespace report {
 
@@ -45,13 +46,19 @@ public:
     QString suggestedPdfPath() const;
     QString statusText() const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void updatePageLabel();
+    void arrangeToolBars();
 
     std::unique_ptr<ReportPages> pages_;
     std::unique_ptr<QPrinter> printer_;
     PageView* view_ = nullptr;
     QLabel* pageLabel_ = nullptr;
+    QToolBar* pagesBar_ = nullptr;
+    QToolBar* actionsBar_ = nullptr;
     QString fileName_;
 };
 

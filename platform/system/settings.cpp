@@ -1,5 +1,6 @@
 #include "platform/system/settings.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QStandardPaths>
 #include <memory>
@@ -35,6 +36,12 @@ void saveSetting(const QString& application, const QString& section, const QStri
                                                   : application + QLatin1Char('/') + section + QLatin1Char('/') + key;
     s->setValue(full, value);
     s->sync();
+}
+
+QString programSettings()
+{
+    const QString name = QCoreApplication::applicationName();
+    return name.isEmpty() ? QStringLiteral("ZAL") : name;
 }
 
 void setSettingsFile(const QString& path)

@@ -5,22 +5,59 @@
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLockFile>
+#include <QStandardPaths>
 #include <QThread>
 #include <QLocalSocket>
 #include <QWidget>
 #include <memory>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace sys {
 namespace {
+const QString kPrefix = QStringLiteral("zal-eko");
+
 // A folder only this user can use: a folder (not a link) owned by the user's id that gives the
-// group and others no access.
-bool isPrivate(const QString& path)
+// group and others no access. With close, such a folder of the user's that others could use is
+// closed to them first. The folder is opened without following a link, and checked and closed
+// through what was opened: a link put in its place meanwhile is never followed.
+bool isPrivate(const QString& path, bool close = false)
 {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
-        && (st.st_mode & 077) == 0;
+    bool mine = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+    if (mine && (st.st_mode & 077) != 0)
+        mine = close && ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    return mine;
+}
+
+// "zal-eko-" and the user's id in base: the one place the user's id is named, since the temporary
+// folder is shared by every user.
+QString ownFolderName(const QString& base)
+{
+    return base + QLatin1Char('/') + kPrefix + QLatin1Char('-') + QString::number(::getuid());
+}
+
+QString cacheBase()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+}
+
+// The program's folder in base, made for the user alone (or closed to others when it is the
+// user's already); empty when that name is anything else (another user's, a link, a file) or base
+// cannot hold it. An empty base is no folder (the temporary folder's path is empty when the folder
+// named for it does not exist), never the root of the file system.
+QString ownFolder(const QString& base)
+{
+    if (base.isEmpty())
+        return QString();
+    const QString path = ownFolderName(base);
+    ::mkdir(QFile::encodeName(path).constData(), 0700);
+    return isPrivate(path, true) ? path : QString();
 }
 
 // The running copy answers with this once it has announced the request.
@@ -46,9 +83,10 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::defaultName()
 {
-    // The user's id, not a login name from the environment: a copy started without USER (or with
-    // another name in it) still finds the user's running copy, and never another user's.
-    return QStringLiteral("zal-eko-") + QString::number(::getuid());
+    // Not a login name from the environment: a copy started without USER (or with another name in
+    // it) still finds the user's running copy. The folder is the user's alone, so the name needs no
+    // user's id.
+    return kPrefix;
 }
 
 QString SingleInstance::folder()
@@ -56,13 +94,28 @@ QString SingleInstance::folder()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && isPrivate(runtime))
         return runtime;
-    const QString own = QDir::tempPath() + QStringLiteral("/zal-eko-") + QString::number(::getuid());
-    const QByteArray path = QFile::encodeName(own);
-    struct stat st {};
-    if (::mkdir(path.constData(), 0700) != 0 && ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)
-        && st.st_uid == ::getuid())
-        ::chmod(path.constData(), 0700);
-    return isPrivate(own) ? own : QString();
+    QString own = ownFolder(QDir::tempPath());
+    if (own.isEmpty()) {
+        // Another user can take the name in the shared temporary folder before this user makes it;
+        // nobody else can make anything in the user's cache folder.
+        const QString cache = cacheBase();
+        if (!cache.isEmpty())
+            QDir().mkpath(cache);
+        own = ownFolder(cache);
+    }
+    return own;
+}
+
+QStringList SingleInstance::places()
+{
+    QStringList list;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty())
+        list << runtime;
+    for (const QString& base : {QDir::tempPath(), cacheBase()})
+        if (!base.isEmpty())
+            list << ownFolderName(base);
+    return list;
 }
 
 QString SingleInstance::lockFileName() const
@@ -79,20 +132,27 @@ bool SingleInstance::tryBecomePrimary()
 {
     if (isPrimary())
         return true;
+    restoreTaken_ = false;
+    lockUnavailable_ = false;
 
-    // The lock decides: of copies started at the same moment exactly one gets it.
+    // The folder first, as it is now; only then the lock in it. The lock decides: of copies
+    // started at the same moment exactly one gets it.
+    folder_ = folder();
+    if (folder_.isEmpty()) {
+        lockUnavailable_ = true;
+        return false;
+    }
     auto lock = std::make_unique<QLockFile>(lockFileName());
     lock->setStaleLockTime(0);   // only a lock whose copy is gone is taken over, however old
-    if (folder_.isEmpty() || !lock->tryLock(0)) {
-        if (!folder_.isEmpty() && lock->error() == QLockFile::LockFailedError) {
+    if (!lock->tryLock(0)) {
+        if (lock->error() == QLockFile::LockFailedError) {
             restoreTaken_ = askRunningCopy();
             return false;
         }
-        // There is no folder of the user's for the lock (an unwritable temporary folder, one of
-        // that name that is another user's), or the lock file cannot be made there: the guard
-        // cannot work, and the program still runs.
-        primaryWithoutLock_ = true;
-        return true;
+        // The lock file cannot be made in the folder (a full or read-only disk): without it
+        // nothing would keep a second copy out.
+        lockUnavailable_ = true;
+        return false;
     }
     lock_ = std::move(lock);
 
@@ -144,7 +204,7 @@ bool SingleInstance::askRunningCopy()
 
 bool SingleInstance::isPrimary() const
 {
-    return lock_ != nullptr || primaryWithoutLock_;
+    return lock_ != nullptr;
 }
 
 void SingleInstance::acceptConnections()

@@ -838,9 +838,7 @@ void Form::showNormalOrChild()
         if (!subWindow_) {
             subWindow_ = area->addSubWindow(this);
             subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
-            // A form that asks for more than the free room opens at the room's size.
-            subWindow_->resize(subWindow_->size().boundedTo(area->viewport()->size())
-                                   .expandedTo(subWindow_->minimumSizeHint()));
+            placeInItsArea(area);
             ActivationTracker::instance().hook(area);
         }
         QWidget::show();
@@ -853,6 +851,31 @@ void Form::showNormalOrChild()
     QWidget::show();
     raise();
     activateWindow();
+}
+
+void Form::placeInItsArea(QMdiArea* area)
+{
+    // A form that asks for more than the free room opens at the room's size, never below its
+    // smallest; one that fills the area's height takes all of it, or its own when that is more.
+    const QSize view = area->viewport()->size();
+    const QSize least = subWindow_->minimumSizeHint();
+    QSize size = subWindow_->size().boundedTo(view).expandedTo(least);
+    if (fillsAreaHeight_) {
+        // A form wider than the view brings the horizontal scroll bar, which takes its height.
+        const QScrollBar* across = area->horizontalScrollBar();
+        const bool bringsScrollBar = size.width() > view.width() && !across->isVisible()
+            && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+        const int room = view.height() - (bringsScrollBar ? across->sizeHint().height() : 0);
+        size.setHeight(qMax(room, least.height()));
+    }
+    subWindow_->resize(size);
+    // Its top-left corner in view, where it covers the open forms least.
+    QList<QRect> open;
+    for (QMdiSubWindow* other : area->subWindowList()) {
+        if (other != subWindow_ && other->isVisible() && !other->isMinimized() && !other->isMaximized())
+            open << other->geometry();
+    }
+    subWindow_->move(placeInArea(view, size, open));
 }
 
 void Form::centreIfUnplaced()

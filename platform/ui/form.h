@@ -117,6 +117,14 @@ public:
     void setMdiArea(QMdiArea* area);
     QMdiArea* mdiArea() const;          // the form's own area, else the main one (may be null)
     QMdiSubWindow* subWindow() const { return subWindow_; }
+    // A child form opens with its top-left corner in view, where it covers the open forms least
+    // (see ui::placeInArea). One that fills the area's height opens as tall as the area's view,
+    // or as its own smallest size when that is taller (a list that shows more rows).
+    void setFillsAreaHeight(bool fills) { fillsAreaHeight_ = fills; }
+    bool fillsAreaHeight() const { return fillsAreaHeight_; }
+    // The room the form asks of the main window's area, frame excluded: its smallest size, or
+    // more for a form whose list should show more rows.
+    virtual QSize roomWanted() const { return minimumSizeHint(); }
 
     // Focus (see above).
     void SetFocus(QWidget* widget);
@@ -150,6 +158,7 @@ private:
     void showNormalOrChild();
     void fieldEntered(QWidget* control);
     void centreIfUnplaced();
+    void placeInItsArea(QMdiArea* area);
     void detachFromMdi();
 
     detail::Router* router_;
@@ -161,6 +170,7 @@ private:
     bool unloading_ = false;
     bool modal_ = false;
     bool mdiChild_ = false;
+    bool fillsAreaHeight_ = false;
     int mousePointer_ = 0;
 };
 

@@ -7,13 +7,16 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTableView>
 #include <QWidget>
 #include <cmath>
 
@@ -245,6 +248,78 @@ void placeOnScreen(QWidget* window, const QSize& wanted)
     const QSize size = wanted.expandedTo(window->minimumSizeHint()).expandedTo(window->minimumSize()).boundedTo(free.size());
     window->resize(size);
     window->move(free.x() + (free.width() - size.width()) / 2, free.y() + (free.height() - size.height()) / 2);
+}
+
+bool openOnScreen(QWidget* window, double share, const QSize& least)
+{
+    if (!window)
+        return false;
+    const QRect free = freeArea(window);
+    if (free.isEmpty())
+        return false;
+    share = qBound(0.1, share, 1.0);
+    const QSize wanted = QSize(int(free.width() * share), int(free.height() * share)).expandedTo(least);
+    // The window system adds a title bar above the window (and a thin frame) that are not known
+    // before the window is first shown: leave room for them.
+    const int titleBar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    const int border = window->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+    const QSize framed = wanted + QSize(2 * border, titleBar + 2 * border);
+    const bool maximized = framed.width() > free.width() || framed.height() > free.height();
+    // A maximized window is given the whole free area as its normal size too, so that it has it
+    // where the window system does not maximize (no window manager).
+    placeOnScreen(window, maximized ? free.size() : wanted);
+    if (maximized)
+        window->setWindowState(window->windowState() | Qt::WindowMaximized);
+    return maximized;
+}
+
+QPoint placeInArea(const QSize& viewSize, const QSize& size, const QList<QRect>& open)
+{
+    const QRect view(QPoint(0, 0), viewSize);
+    // Candidate corners: the view's edges and the edges of the open windows, as long as the
+    // corner is inside the view.
+    QList<int> xs{0, viewSize.width() - size.width()};
+    QList<int> ys{0, viewSize.height() - size.height()};
+    for (const QRect& r : open) {
+        xs << r.right() + 1 << r.left() - size.width();
+        ys << r.bottom() + 1 << r.top() - size.height();
+    }
+    const auto area = [](const QRect& r) { return qint64(r.width()) * r.height(); };
+    QPoint best;
+    bool found = false;
+    qint64 bestHidden = 0, bestCovered = 0;
+    for (int y : ys) {
+        if (y < 0 || y >= qMax(1, viewSize.height()))
+            continue;
+        for (int x : xs) {
+            if (x < 0 || x >= qMax(1, viewSize.width()))
+                continue;
+            const QRect at(QPoint(x, y), size);
+            const qint64 hidden = area(at) - area(at.intersected(view));
+            qint64 covered = 0;
+            for (const QRect& r : open)
+                covered += area(at.intersected(r));
+            const bool better = !found || hidden < bestHidden
+                || (hidden == bestHidden && (covered < bestCovered
+                    || (covered == bestCovered && (y < best.y() || (y == best.y() && x < best.x())))));
+            if (better) {
+                best = QPoint(x, y);
+                bestHidden = hidden;
+                bestCovered = covered;
+                found = true;
+            }
+        }
+    }
+    return best;
+}
+
+int heightForRows(const QTableView* view, int rows)
+{
+    if (!view)
+        return 0;
+    const QHeaderView* columns = view->horizontalHeader();
+    const int head = columns->isVisibleTo(view) ? columns->sizeHint().height() : 0;
+    return 2 * view->frameWidth() + head + rows * view->verticalHeader()->defaultSectionSize();
 }
 
 void installFocusStyle()

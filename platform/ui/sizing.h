@@ -4,15 +4,21 @@
 //   ui::fitToChars(cmbNit, 14);        // the combo shows 14 characters whole
 //   ui::fitToMaxLength(this);          // every text box of the form as wide as its max length
 //   ui::placeOnScreen(mainWindow, 0.8) // 80% of the screen's free area, centred
+//   ui::openOnScreen(mainWindow, 0.8, least)   // the same, never smaller than least
+//   ui::placeInArea(view, size, open)  // where a new child window goes in an MDI area
 //   ui::installFocusStyle();           // keyboard focus drawn on every button (once, in main)
 //
 // A character here is an ordinary one of the box's font: the wider of an average digit and an
 // average capital letter, so tax ids, amounts and names typed in capitals fit whole.
+#include <QList>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 
 class QFontMetrics;
 class QLineEdit;
 class QSize;
+class QTableView;
 class QWidget;
 
 namespace ui {
@@ -47,6 +53,25 @@ void placeOnScreen(QWidget* window, double share);
 // Resizes a top-level window to size, within its minimum size and the screen's free area, and
 // centres it there.
 void placeOnScreen(QWidget* window, const QSize& size);
+
+// Sizes a top-level window as placeOnScreen(window, share) does, but never smaller than least
+// (frame excluded) where the free area allows, and centres it. When it cannot have that much
+// beside the frame the window system puts around it (the title bar), it is set to open maximized:
+// the free area is then all it can have (and its normal size too). Returns true when it opens
+// maximized.
+bool openOnScreen(QWidget* window, double share, const QSize& least);
+
+// The top-left corner, in the coordinates of an MDI area's view, for a new child window of size
+// in a view of viewSize, beside the child windows already open (their geometries). The corner is
+// always inside the view, so that what does not fit lies to the right and below, where the
+// scroll bars reach it. The window goes where it shows whole if it can, and there where it
+// covers the open ones least; then the highest place, then the leftmost. A window larger than
+// the view goes to the view's top-left corner.
+QPoint placeInArea(const QSize& viewSize, const QSize& size, const QList<QRect>& open);
+
+// The height a table view needs to show rows whole rows of its present height below its column
+// headers, frame included (no horizontal scroll bar).
+int heightForRows(const QTableView* view, int rows);
 
 // Draws a clear focus frame on push and tool buttons that have the focus, however it came
 // (Tab, a click, or the program moving it after Enter). Installs a style over the current one;

@@ -1,6 +1,6 @@
 // The forms fit their contents: every box shows its longest value whole, the forms fit in the
-// main window of a 1280×800 screen, the catalogues share one button style, the main window opens
-// at its share of the screen and the licence viewer shows its longest line whole.
+// main window of a 1280×800 screen, the catalogues share one button style and the licence viewer
+// shows its longest line whole. (How the main window is sized: test_screen_fit.)
 #include "catalogs/frm_contribuyente.h"
 #include "catalogs/frm_gastos.h"
 #include "catalogs/frm_proveedor.h"
@@ -68,7 +68,6 @@ private slots:
     void formsFitTheirContents();
     void cataloguesShareOneButtonStyle_data();
     void cataloguesShareOneButtonStyle();
-    void mainWindowTakesItsShareOfTheScreen();
     void licenceViewerShowsItsLongestLine_data();
     void licenceViewerShowsItsLongestLine();
 };
@@ -126,17 +125,6 @@ void TestFormFit::cataloguesShareOneButtonStyle()
     QCOMPARE(stat->panel(1).style(), ui::StatusPanel::Style::Date);
     QCOMPARE(stat->panel(2).style(), ui::StatusPanel::Style::Time);
     QCOMPARE(stat->panel(3).style(), ui::StatusPanel::Style::Text);
-}
-
-void TestFormFit::mainWindowTakesItsShareOfTheScreen()
-{
-    support::TestDatabase db;
-    support::TempSettings settings;
-    Biblio::gBaseDatos = db.path();
-    support::ScriptedDialogs dialogs;
-    MDIMenu w;
-    const QString off = support::offShareOfScreen(&w, MDIMenu::kScreenShare);
-    QVERIFY2(off.isEmpty(), qPrintable(off));
 }
 
 void TestFormFit::licenceViewerShowsItsLongestLine_data()

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <unistd.h>
 
 namespace {
 struct ProgramEnded {};
@@ -190,6 +191,7 @@ private slots:
     void secondStartEndsSilently();
     void secondStartSaysSoWhenTheRunningCopyDoesNotAnswer_data();
     void secondStartSaysSoWhenTheRunningCopyDoesNotAnswer();
+    void startWithoutAFolderForTheLockSaysSoAndEnds();
 };
 
 void TestMainStartup::defaultFileFoundWithoutAnyDialog()
@@ -386,6 +388,42 @@ void TestMainStartup::secondStartSaysSoWhenTheRunningCopyDoesNotAnswer()
         QCOMPARE(dialogs.calls().first().title, QStringLiteral(" ZAL"));
     }
     QVERIFY(!MDIMenu::instance());
+    Biblio::setSingleInstanceName(QStringLiteral("zal-test-main-%1").arg(QCoreApplication::applicationPid()));
+}
+
+// The names of the program's folder in the temporary and the cache folder are both taken (links
+// here; another user's folders alike), and there is no runtime folder: there is no lock, so the
+// program does not run, and says why, naming the folders it looked at.
+void TestMainStartup::startWithoutAFolderForTheLockSaysSoAndEnds()
+{
+    support::TestDatabase t;
+    store(QStringLiteral("DataBase"), t.path());
+    store(QStringLiteral("DefaultPer"), QStringLiteral("4"));
+    QTemporaryDir temp;
+    QTemporaryDir cache;
+    QTemporaryDir elsewhere;
+    const QString own = QStringLiteral("zal-eko-") + QString::number(::getuid());
+    QVERIFY(QFile::link(elsewhere.path(), temp.filePath(own)));
+    QVERIFY(QFile::link(elsewhere.path(), cache.filePath(own)));
+    const QString name = QStringLiteral("zal-test-unguarded-%1").arg(QCoreApplication::applicationPid());
+    {
+        support::ScopedEnvironment environment;
+        environment.set("TMPDIR", temp.path());
+        environment.set("XDG_CACHE_HOME", cache.path());
+        environment.unset("XDG_RUNTIME_DIR");
+        Biblio::setSingleInstanceName(name);
+        support::ScriptedDialogs dialogs;
+        dialogs.expectMsgBox(QStringLiteral(" ZAL no puede asegurar que se ejecute una sola copia del programa: no tiene una "
+                                            "carpeta propia donde guardar su bloqueo (%1, %2)... Imposible iniciar el programa!!!")
+                                 .arg(temp.filePath(own), cache.filePath(own)),
+                             ui::vbOK);
+        QVERIFY(runMain());
+        QCOMPARE(dialogs.calls().size(), 1);
+        QCOMPARE(dialogs.calls().first().style, ui::vbCritical);
+        QCOMPARE(dialogs.calls().first().title, QStringLiteral(" ZAL"));
+    }
+    QVERIFY(!MDIMenu::instance());
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
     Biblio::setSingleInstanceName(QStringLiteral("zal-test-main-%1").arg(QCoreApplication::applicationPid()));
 }
 

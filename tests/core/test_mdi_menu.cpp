@@ -84,6 +84,7 @@ private slots:
     void closeBoxShutsDownToo();
     void backdropFollowsTheClientArea();
     void childLargerThanTheClientAreaScrolls();
+    void roomForTheFormsIsMeasuredOncePerBuild();
     void helpFilePath_data();
     void helpFilePath();
     void helpOpensAndClosesWithTheWindow();
@@ -404,6 +405,28 @@ void TestMdiMenu::childLargerThanTheClientAreaScrolls()
     w.mdiArea->subWindowList().first()->resize(600, 900);   // its lower part lies below the client area
     QTRY_VERIFY(w.mdiArea->verticalScrollBar()->isVisible());
     QVERIFY(w.mdiArea->verticalScrollBar()->maximum() > 0);
+}
+
+void TestMdiMenu::roomForTheFormsIsMeasuredOncePerBuild()
+{
+    // Building every form to measure it costs more than the rest of the start-up: the room is
+    // kept for the next start, but only for the same program, font and screen.
+    const QSize measured = MDIMenu::roomForForms();
+    QVERIFY(measured.width() > 200 && measured.height() > 200);
+    const QString signature = sys::getSetting(sys::programSettings(), QStringLiteral("Ventana"), QStringLiteral("FirmaFormularios"));
+    QVERIFY(!signature.isEmpty());
+
+    sys::saveSetting(sys::programSettings(), QStringLiteral("Ventana"), QStringLiteral("EspacioFormularios"), QStringLiteral("1500x1100"));
+    QCOMPARE(MDIMenu::roomForForms(), QSize(1500, 1100));
+
+    // Kept by another build of the program (or another font): measured again.
+    sys::saveSetting(sys::programSettings(), QStringLiteral("Ventana"), QStringLiteral("FirmaFormularios"), signature + QLatin1Char('0'));
+    QCOMPARE(MDIMenu::roomForForms(), measured);
+    QCOMPARE(sys::getSetting(sys::programSettings(), QStringLiteral("Ventana"), QStringLiteral("FirmaFormularios")), signature);
+
+    // What is kept is no size: measured again.
+    sys::saveSetting(sys::programSettings(), QStringLiteral("Ventana"), QStringLiteral("EspacioFormularios"), QStringLiteral("anchox"));
+    QCOMPARE(MDIMenu::roomForForms(), measured);
 }
 
 void TestMdiMenu::helpFilePath_data()

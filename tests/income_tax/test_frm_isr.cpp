@@ -583,6 +583,7 @@ void TestFrmIsr::shortWindowKeepsTheFormInRoomAndScrollsToTheFocus()
     Fixture fx;
     support::ScriptedDialogs dialogs;
     MDIMenu menu;
+    menu.setWindowState(Qt::WindowNoState);   // not maximized, as a small screen would have it
     menu.resize(1024, 600);   // the main window's share of a 1280×800 screen, or less
     menu.show();
     QVERIFY(QTest::qWaitForWindowActive(&menu));

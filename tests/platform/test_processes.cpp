@@ -1,15 +1,21 @@
 // What only separate processes show: copies started at the same moment (exactly one runs, the
-// others reach it), a copy that died (its lock is taken over), and ending the program after the
-// help window was opened (the process ends cleanly, with the code it was given).
+// others reach it, wherever the lock is kept), a copy that died (its lock is taken over), and
+// ending the program after the help window was opened (the process ends cleanly, with the code it
+// was given).
 #include "platform/system/end.h"
 #include "platform/system/help.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
 
 #include <memory>
+#include <optional>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -23,16 +29,31 @@ QString uniqueName()
     return QStringLiteral("zal-test-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
-std::unique_ptr<QProcess> startProbe(const QStringList& args, const QString& tempDir = QString())
+// Where a probe may keep its lock: a temporary and a cache folder of the test's own, and no
+// runtime folder.
+struct Places {
+    QString temp;
+    QString cache;
+};
+
+std::unique_ptr<QProcess> startProbe(const QStringList& args, const std::optional<Places>& places = std::nullopt)
 {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    if (!tempDir.isEmpty())
-        env.insert(QStringLiteral("TMPDIR"), tempDir);
+    if (places) {
+        env.insert(QStringLiteral("TMPDIR"), places->temp);
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), places->cache);
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    }
     p->setProcessEnvironment(env);
     p->start(QStringLiteral(ZAL_PROCESS_PROBE), args);
     return p;
+}
+
+QString ownFolderIn(const QString& base)
+{
+    return base + QStringLiteral("/zal-eko-") + QString::number(::getuid());
 }
 
 // The first line the probe prints (it is flushed at once).
@@ -51,7 +72,8 @@ private slots:
     void copiesStartedTogetherLeaveOneRunning_data();
     void copiesStartedTogetherLeaveOneRunning();
     void lockOfADeadCopyIsTakenOver();
-    void withoutATemporaryFolderTheProgramStillRuns();
+    void withoutATemporaryFolderTheCacheFolderKeepsTheLock_data();
+    void withoutATemporaryFolderTheCacheFolderKeepsTheLock();
     void endAfterHelpWindowEndsCleanly();
     void endRunsEachCleanupOnceLatestFirst();
 };
@@ -59,20 +81,34 @@ private slots:
 void TestProcesses::copiesStartedTogetherLeaveOneRunning_data()
 {
     QTest::addColumn<int>("copies");
+    QTest::addColumn<bool>("temporaryTaken");   // the program's name in the temporary folder is a link another user left
     // The race is a matter of moments: it is run several times.
     for (int round = 1; round <= 5; ++round) {
-        QTest::addRow("2 copies, round %d", round) << 2;
-        QTest::addRow("8 copies, round %d", round) << 8;
+        QTest::addRow("2 copies, round %d", round) << 2 << false;
+        QTest::addRow("8 copies, round %d", round) << 8 << false;
+    }
+    for (int round = 1; round <= 2; ++round) {
+        QTest::addRow("2 copies, the temporary folder's name taken, round %d", round) << 2 << true;
+        QTest::addRow("8 copies, the temporary folder's name taken, round %d", round) << 8 << true;
     }
 }
 
 void TestProcesses::copiesStartedTogetherLeaveOneRunning()
 {
     QFETCH(int, copies);
+    QFETCH(bool, temporaryTaken);
     const QString name = uniqueName();
+    QTemporaryDir temp;
+    QTemporaryDir cache;
+    QTemporaryDir elsewhere;
+    std::optional<Places> places;
+    if (temporaryTaken) {
+        QVERIFY(QFile::link(elsewhere.path(), ownFolderIn(temp.path())));
+        places = Places{temp.path(), cache.path()};
+    }
     std::vector<std::unique_ptr<QProcess>> probes;
     for (int i = 0; i < copies; ++i)
-        probes.push_back(startProbe({QStringLiteral("instance"), name}));
+        probes.push_back(startProbe({QStringLiteral("instance"), name}, places));
     for (auto& p : probes)
         QCOMPARE(firstLine(*p), QStringLiteral("ready"));
     for (auto& p : probes)
@@ -90,6 +126,9 @@ void TestProcesses::copiesStartedTogetherLeaveOneRunning()
         }
     }
     QCOMPARE(primaries, 1);
+    const QString lock = firstLine(*primary);
+    if (temporaryTaken)
+        QCOMPARE(lock, ownFolderIn(cache.path()) + QLatin1Char('/') + name + QStringLiteral(".lock"));
     // Every other copy ended on its own, after asking the running one to restore its window.
     for (auto& p : probes) {
         if (p.get() == primary)
@@ -102,6 +141,7 @@ void TestProcesses::copiesStartedTogetherLeaveOneRunning()
     QVERIFY(primary->waitForFinished(30000));
     QCOMPARE(QString::fromLatin1(primary->readAllStandardOutput()).trimmed(),
              QStringLiteral("requests %1").arg(copies - 1));
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
 }
 
 void TestProcesses::lockOfADeadCopyIsTakenOver()
@@ -111,6 +151,7 @@ void TestProcesses::lockOfADeadCopyIsTakenOver()
     dead->write("go\n");
     QCOMPARE(firstLine(*dead), QStringLiteral("ready"));
     QCOMPARE(firstLine(*dead), QStringLiteral("primary"));
+    QVERIFY(!firstLine(*dead).isEmpty());   // its lock
     dead->kill();   // no chance to release its lock or its socket
     QVERIFY(dead->waitForFinished(30000));
 
@@ -118,6 +159,7 @@ void TestProcesses::lockOfADeadCopyIsTakenOver()
     next->write("go\n");
     QCOMPARE(firstLine(*next), QStringLiteral("ready"));
     QCOMPARE(firstLine(*next), QStringLiteral("primary"));
+    QVERIFY(!firstLine(*next).isEmpty());
     auto later = startProbe({QStringLiteral("instance"), name});
     later->write("go\n");
     QCOMPARE(firstLine(*later), QStringLiteral("ready"));
@@ -128,13 +170,37 @@ void TestProcesses::lockOfADeadCopyIsTakenOver()
     QCOMPARE(QString::fromLatin1(next->readAllStandardOutput()).trimmed(), QStringLiteral("requests 1"));
 }
 
-void TestProcesses::withoutATemporaryFolderTheProgramStillRuns()
+void TestProcesses::withoutATemporaryFolderTheCacheFolderKeepsTheLock_data()
 {
+    QTest::addColumn<bool>("cacheTaken");   // the program's name in the cache folder is a link
+    QTest::newRow("the cache folder is the user's") << false;
+    QTest::newRow("the cache folder's name taken too") << true;
+}
+
+// No temporary folder (or none the user can use): the lock goes to the user's cache folder, and
+// with no folder there either no copy runs unguarded.
+void TestProcesses::withoutATemporaryFolderTheCacheFolderKeepsTheLock()
+{
+    QFETCH(bool, cacheTaken);
     QTemporaryDir dir;
-    auto p = startProbe({QStringLiteral("instance"), uniqueName()}, dir.filePath(QStringLiteral("no-existe")));
+    QTemporaryDir cache;
+    QTemporaryDir elsewhere;
+    if (cacheTaken)
+        QVERIFY(QFile::link(elsewhere.path(), ownFolderIn(cache.path())));
+    const QString name = uniqueName();
+    auto p = startProbe({QStringLiteral("instance"), name}, Places{dir.filePath(QStringLiteral("no-existe")), cache.path()});
     p->write("go\n");
     QCOMPARE(firstLine(*p), QStringLiteral("ready"));
+    if (cacheTaken) {
+        QCOMPARE(firstLine(*p), QStringLiteral("unguarded"));
+        QVERIFY(p->waitForFinished(30000));
+        QVERIFY(QDir(elsewhere.path()).isEmpty());
+        return;
+    }
     QCOMPARE(firstLine(*p), QStringLiteral("primary"));
+    const QString lock = ownFolderIn(cache.path()) + QLatin1Char('/') + name + QStringLiteral(".lock");
+    QCOMPARE(firstLine(*p), lock);
+    QVERIFY(QFileInfo::exists(lock));
     p->closeWriteChannel();
     QVERIFY(p->waitForFinished(30000));
 }

@@ -20,6 +20,7 @@
 #include <QtTest>
 #include <algorithm>
 #include <atomic>
+#include <sqlite3.h>
 #include <thread>
 #include <vector>
 
@@ -107,6 +108,15 @@ Outcome repairOne(const Damage& damage, const QString& folder, const QMap<QStrin
 class TestRepairCorpus : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // The copies are repaired on several threads at once. SQLite's memory statistics take one
+        // lock for the whole process on every allocation, on which the threads would mostly wait
+        // (about three times the time); nothing here reads them.
+        QCOMPARE(sqlite3_shutdown(), SQLITE_OK);
+        QCOMPARE(sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0), SQLITE_OK);
+        QCOMPARE(sqlite3_initialize(), SQLITE_OK);
+    }
     void everyDamagedFileIsRepairedOrRefused();
 };
 
@@ -122,7 +132,11 @@ void TestRepairCorpus::everyDamagedFileIsRepairedOrRefused()
     const QMap<QString, Rows> original = readRows(base);
     QCOMPARE(original.value(QStringLiteral("Contribuyentes")).size(), 400);
     QVERIFY(original.value(QStringLiteral("Planilla_Det")).size() > 23000);
-    const QList<Damage> corpus = damages(base, count, seed);
+    // The kinds of damage named above (tools/repair_corpus measures the others too).
+    const QStringList kinds{QStringLiteral("cut"),    QStringLiteral("random"), QStringLiteral("zeroed"),
+                            QStringLiteral("schema"), QStringLiteral("marks"),  QStringLiteral("inner"),
+                            QStringLiteral("sequence"), QStringLiteral("index")};
+    const QList<Damage> corpus = damages(base, count, seed, kinds);
     QCOMPARE(corpus.size(), count);
 
     // The copies are repaired side by side, each in a folder of its own.

@@ -7,6 +7,7 @@
 #include "platform/system/regional.h"
 #include "platform/system/shell.h"
 #include "platform/system/single_instance.h"
+#include "support/support.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -61,6 +62,28 @@ QString topLineText(QTextBrowser* browser)
     return browser->cursorForPosition(QPoint(4, 4)).block().text();
 }
 
+// Puts what stands at path, where the program's own folder goes: "nothing"; "open", a folder of
+// the user's that anyone may use (mode 0777); "link", a link to the folder elsewhere; "another's",
+// a folder of another user's open to all; "file", a plain file; "no folder", nothing (the folder
+// that should hold it is missing too). False when it cannot be made (only the superuser can give a
+// folder to another user).
+bool plant(const QString& path, const QString& what, const QString& elsewhere)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (what == QLatin1String("open") || what == QLatin1String("another's")) {
+        if (!QDir().mkdir(path) || ::chmod(native.constData(), 0777) != 0)
+            return false;
+        return what == QLatin1String("open") || ::chown(native.constData(), ::getuid() + 1, uid_t(-1)) == 0;
+    }
+    if (what == QLatin1String("link"))
+        return QFile::link(elsewhere, path);
+    if (what == QLatin1String("file")) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly);
+    }
+    return true;
+}
+
 } // namespace
 
 class TestSystem : public QObject {
@@ -86,6 +109,7 @@ private slots:
     void lockLeftInTheSharedTemporaryFolderStopsNothing();
     void guardIsKeptWhereOnlyTheUserCanReach_data();
     void guardIsKeptWhereOnlyTheUserCanReach();
+    void folderIsCheckedWhenTheLockIsMade();
     void nameIsPerUserWhateverTheEnvironment_data();
     void nameIsPerUserWhateverTheEnvironment();
     void restoreWindowShowsMinimized();
@@ -362,7 +386,7 @@ void TestSystem::staleSocketIsTakenOver()
     QVERIFY(next.tryBecomePrimary());
     QVERIFY(next.isPrimary());
 
-    QVERIFY(SingleInstance::defaultName().startsWith(QStringLiteral("zal-eko-")));
+    QCOMPARE(SingleInstance::defaultName(), QStringLiteral("zal-eko"));
     QVERIFY(!SingleInstance::defaultName().contains(QLatin1Char('/')));
 }
 
@@ -381,58 +405,76 @@ void TestSystem::lockLeftInTheSharedTemporaryFolderStopsNothing()
 
 void TestSystem::guardIsKeptWhereOnlyTheUserCanReach_data()
 {
-    QTest::addColumn<QString>("runtime");    // the runtime folder: "none", "private" (mode 0700) or "open" (0755)
-    QTest::addColumn<QString>("leftOver");   // what stands where the program's own folder goes: "nothing", "open" (0777), "link"
-    QTest::addColumn<QString>("used");       // the folder used: "runtime", "own" or "none"
-    QTest::newRow("a runtime folder of the user's alone") << QStringLiteral("private") << QStringLiteral("nothing") << QStringLiteral("runtime");
-    QTest::newRow("no runtime folder") << QStringLiteral("none") << QStringLiteral("nothing") << QStringLiteral("own");
-    QTest::newRow("a runtime folder others can enter") << QStringLiteral("open") << QStringLiteral("nothing") << QStringLiteral("own");
-    QTest::newRow("the program's folder left open to others") << QStringLiteral("none") << QStringLiteral("open") << QStringLiteral("own");
-    QTest::newRow("a link where the program's folder goes") << QStringLiteral("none") << QStringLiteral("link") << QStringLiteral("none");
+    QTest::addColumn<QString>("runtime");   // the runtime folder: "none", "private" (mode 0700) or "open" (0755)
+    QTest::addColumn<QString>("temp");      // what stands where the program's folder goes in the temporary folder (see plant)
+    QTest::addColumn<QString>("cache");     // the same in the cache folder
+    QTest::addColumn<QString>("used");      // the folder used: "runtime", "temp", "cache" or "none"
+    QTest::newRow("a runtime folder of the user's alone") << "private" << "nothing" << "nothing" << "runtime";
+    QTest::newRow("no runtime folder") << "none" << "nothing" << "nothing" << "temp";
+    QTest::newRow("a runtime folder others can enter") << "open" << "nothing" << "nothing" << "temp";
+    QTest::newRow("the program's folder left open to others") << "none" << "open" << "nothing" << "temp";
+    QTest::newRow("a link where the program's folder goes") << "none" << "link" << "nothing" << "cache";
+    QTest::newRow("another user's folder where the program's folder goes") << "none" << "another's" << "nothing" << "cache";
+    QTest::newRow("a file where the program's folder goes") << "none" << "file" << "nothing" << "cache";
+    QTest::newRow("no temporary folder") << "none" << "no folder" << "nothing" << "cache";
+    QTest::newRow("the cache's folder left open to others") << "none" << "link" << "open" << "cache";
+    QTest::newRow("a link in both places") << "open" << "link" << "link" << "none";
+    QTest::newRow("another user's folder in both places") << "none" << "another's" << "another's" << "none";
 }
 
 // The lock and the socket go to the user's runtime folder when only the user can use it, otherwise
-// to a folder of the program's in the temporary folder, made (or closed) for the user alone; a
-// link there is not followed, and then there is no guard (the program still runs).
+// to a folder of the program's in the temporary folder, made (or closed) for the user alone; when
+// that name is taken by anything else, to the same name in the user's cache folder. A link is
+// never followed. With no such folder the guard is not off: no copy runs, and none is asked.
 void TestSystem::guardIsKeptWhereOnlyTheUserCanReach()
 {
     QFETCH(QString, runtime);
-    QFETCH(QString, leftOver);
+    QFETCH(QString, temp);
+    QFETCH(QString, cache);
     QFETCH(QString, used);
-    QTemporaryDir temp;
+    QTemporaryDir tempParent;
+    QTemporaryDir cacheParent;
     QTemporaryDir run;
-    const QString own = temp.filePath(QStringLiteral("zal-eko-") + QString::number(::getuid()));
-    if (leftOver == QLatin1String("open")) {
-        QVERIFY(QDir().mkdir(own));
-        QVERIFY(::chmod(QFile::encodeName(own).constData(), 0777) == 0);
-    } else if (leftOver == QLatin1String("link")) {
-        QVERIFY(QFile::link(run.path(), own));
-    }
+    QTemporaryDir elsewhere;   // where links lead
+    const QString tempBase = tempParent.filePath(QStringLiteral("tmp"));
+    const QString cacheBase = cacheParent.filePath(QStringLiteral("cache"));   // made by the program when needed
+    const QString uid = QString::number(::getuid());
+    const QString inTemp = tempBase + QStringLiteral("/zal-eko-") + uid;
+    const QString inCache = cacheBase + QStringLiteral("/zal-eko-") + uid;
+    if (temp != QLatin1String("no folder"))
+        QVERIFY(QDir().mkpath(tempBase));
+    if (cache != QLatin1String("nothing"))
+        QVERIFY(QDir().mkpath(cacheBase));
+    if (!plant(inTemp, temp, elsewhere.path()) || !plant(inCache, cache, elsewhere.path()))
+        QSKIP("only the superuser can give a folder to another user");
     QVERIFY(::chmod(QFile::encodeName(run.path()).constData(), runtime == QLatin1String("open") ? 0755 : 0700) == 0);
-    const QByteArray savedTemp = qgetenv("TMPDIR");
-    const std::optional<QByteArray> savedRuntime =
-        qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") ? std::optional<QByteArray>(qgetenv("XDG_RUNTIME_DIR")) : std::nullopt;
-    qputenv("TMPDIR", QFile::encodeName(temp.path()));
-    if (runtime == QLatin1String("none"))
-        qunsetenv("XDG_RUNTIME_DIR");
-    else
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run.path()));
-    const QString folder = SingleInstance::folder();
+
     const QString name = uniqueSocketName();
+    QString folder;
+    QString defaultLock;
     {
+        support::ScopedEnvironment environment;
+        environment.set("TMPDIR", tempBase);
+        environment.set("XDG_CACHE_HOME", cacheBase);
+        if (runtime == QLatin1String("none"))
+            environment.unset("XDG_RUNTIME_DIR");
+        else
+            environment.set("XDG_RUNTIME_DIR", run.path());
+        folder = SingleInstance::folder();
+        defaultLock = SingleInstance().lockFileName();
         SingleInstance first(name);
-        QVERIFY(first.tryBecomePrimary());
+        QCOMPARE(first.tryBecomePrimary(), !folder.isEmpty());
+        QCOMPARE(first.lockUnavailable(), folder.isEmpty());
+        QVERIFY(!first.restoreTaken());
         QCOMPARE(QFileInfo::exists(first.lockFileName()), !folder.isEmpty());
         QCOMPARE(first.lockFileName(), folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name + QStringLiteral(".lock"));
         QCOMPARE(first.serverName(), folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name);
     }
-    qputenv("TMPDIR", savedTemp);
-    if (savedRuntime)
-        qputenv("XDG_RUNTIME_DIR", *savedRuntime);
-    else
-        qunsetenv("XDG_RUNTIME_DIR");
 
-    const QString expected = used == QLatin1String("runtime") ? run.path() : used == QLatin1String("own") ? own : QString();
+    const QString expected = used == QLatin1String("runtime") ? run.path()
+        : used == QLatin1String("temp")                       ? inTemp
+        : used == QLatin1String("cache")                      ? inCache
+                                                              : QString();
     QCOMPARE(folder, expected);
     if (!folder.isEmpty()) {
         const QFileInfo info(folder);
@@ -441,8 +483,40 @@ void TestSystem::guardIsKeptWhereOnlyTheUserCanReach()
         QCOMPARE(int(info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
                                             | QFile::WriteOther | QFile::ExeOther)),
                  0);
+        // The user's id is named once, in the folder's name where the folder is shared; the files in it need none.
+        QCOMPARE(defaultLock, folder + QStringLiteral("/zal-eko.lock"));
+    } else {
+        QVERIFY(defaultLock.isEmpty());
     }
-    QVERIFY(!QFileInfo::exists(QDir::tempPath() + QLatin1Char('/') + name + QStringLiteral(".lock")));
+    // Nothing was made through a link, nor in the shared temporary folder itself.
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
+    QVERIFY(!QFileInfo::exists(tempBase + QLatin1Char('/') + name + QStringLiteral(".lock")));
+}
+
+// The folder is looked at again, as it is, when the lock is made: one chosen when the guard was
+// set up and replaced by a link since is not followed.
+void TestSystem::folderIsCheckedWhenTheLockIsMade()
+{
+    QTemporaryDir tempParent;
+    QTemporaryDir cacheParent;
+    QTemporaryDir elsewhere;
+    const QString uid = QString::number(::getuid());
+    support::ScopedEnvironment environment;
+    environment.set("TMPDIR", tempParent.path());
+    environment.set("XDG_CACHE_HOME", cacheParent.path());
+    environment.unset("XDG_RUNTIME_DIR");
+    const QString name = uniqueSocketName();
+    SingleInstance guard(name);
+    const QString inTemp = tempParent.filePath(QStringLiteral("zal-eko-") + uid);
+    QCOMPARE(guard.lockFileName(), inTemp + QLatin1Char('/') + name + QStringLiteral(".lock"));
+    QVERIFY(QDir(inTemp).removeRecursively());
+    QVERIFY(QFile::link(elsewhere.path(), inTemp));
+
+    QVERIFY(guard.tryBecomePrimary());
+    QCOMPARE(guard.lockFileName(), cacheParent.filePath(QStringLiteral("zal-eko-") + uid) + QLatin1Char('/') + name
+                                       + QStringLiteral(".lock"));
+    QVERIFY(QFileInfo::exists(guard.lockFileName()));
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
 }
 
 void TestSystem::nameIsPerUserWhateverTheEnvironment_data()
@@ -455,31 +529,36 @@ void TestSystem::nameIsPerUserWhateverTheEnvironment_data()
     QTest::newRow("USERNAME only") << QStringList{QStringLiteral("USERNAME=dora")};
 }
 
-// The guard's name is the user's, whatever the environment says: a copy started without USER or
-// with another name in it meets the user's running copy, and a name shared by every user (which
-// would let another user's copy keep this one from starting) never comes up.
+// The guard's name and place are the user's, whatever the environment says: a copy started
+// without USER or with another name in it meets the user's running copy, and a name shared by
+// every user (which would let another user's copy keep this one from starting) never comes up.
 void TestSystem::nameIsPerUserWhateverTheEnvironment()
 {
     QFETCH(QStringList, environment);
     const char* const variables[] = {"USER", "USERNAME", "LOGNAME"};
-    QHash<QByteArray, std::optional<QByteArray>> saved;
-    for (const char* v : variables) {
-        saved.insert(v, qEnvironmentVariableIsSet(v) ? std::optional<QByteArray>(qgetenv(v)) : std::nullopt);
-        qunsetenv(v);
-    }
-    const QString withoutNames = SingleInstance::defaultName();
-    for (const QString& setting : environment)
-        qputenv(setting.section(QLatin1Char('='), 0, 0).toLatin1(), setting.section(QLatin1Char('='), 1).toUtf8());
-    const QString name = SingleInstance::defaultName();
-    for (auto it = saved.cbegin(); it != saved.cend(); ++it) {
-        if (it.value())
-            qputenv(it.key().constData(), *it.value());
-        else
-            qunsetenv(it.key().constData());
+    QString withoutNames;
+    QString lockWithoutNames;
+    QString name;
+    QString lock;
+    {
+        support::ScopedEnvironment scoped;
+        scoped.unset("XDG_RUNTIME_DIR");
+        for (const char* v : variables)
+            scoped.unset(v);
+        withoutNames = SingleInstance::defaultName();
+        lockWithoutNames = SingleInstance().lockFileName();
+        for (const QString& setting : environment)
+            scoped.set(setting.section(QLatin1Char('='), 0, 0).toLatin1().constData(), setting.section(QLatin1Char('='), 1));
+        name = SingleInstance::defaultName();
+        lock = SingleInstance().lockFileName();
     }
     QCOMPARE(name, withoutNames);
-    QVERIFY2(name.endsWith(QLatin1Char('-') + QString::number(::getuid())), qPrintable(name));
+    QCOMPARE(lock, lockWithoutNames);
     QVERIFY(!name.contains(QLatin1Char('/')));
+    // In the shared temporary folder the place is the user's by the user's id.
+    QVERIFY2(lock.contains(QStringLiteral("/zal-eko-") + QString::number(::getuid()) + QLatin1Char('/')), qPrintable(lock));
+    for (const QString& setting : environment)
+        QVERIFY2(!lock.contains(setting.section(QLatin1Char('='), 1)), qPrintable(lock));
 }
 
 void TestSystem::restoreWindowShowsMinimized()

@@ -1,5 +1,5 @@
-// Boxes sized for their text, windows placed on the screen, visible button focus, and the status
-// bar's panels.
+// Boxes sized for their text, windows placed on the screen, child windows placed in an MDI area,
+// visible button focus, and the status bar's panels.
 #include "support/fit_check.h"
 #include "support/support.h"
 
@@ -18,6 +18,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using Rects = QList<QRect>;
+Q_DECLARE_METATYPE(Rects)
+
 class TestUiSizing : public QObject {
     Q_OBJECT
 private slots:
@@ -28,6 +31,10 @@ private slots:
     void placeOnScreenTakesAShareCentred_data();
     void placeOnScreenTakesAShareCentred();
     void placeOnScreenKeepsTheMinimumSize();
+    void openOnScreenIsNeverSmallerThanAsked_data();
+    void openOnScreenIsNeverSmallerThanAsked();
+    void placeInAreaKeepsTheCornerInView_data();
+    void placeInAreaKeepsTheCornerInView();
     void elideAtWord_data();
     void elideAtWord();
     void focusedButtonsShowTheirFocus_data();
@@ -166,6 +173,66 @@ void TestUiSizing::placeOnScreenKeepsTheMinimumSize()
     ui::placeOnScreen(&window, 0.2);
     QCOMPARE(window.width(), free.width() * 3 / 4);
     QVERIFY(free.contains(window.geometry()));
+}
+
+void TestUiSizing::openOnScreenIsNeverSmallerThanAsked_data()
+{
+    QTest::addColumn<double>("asked");   // the least size asked, as a share of the free area
+    QTest::addColumn<bool>("maximized");
+    QTest::newRow("less than the share") << 0.3 << false;
+    QTest::newRow("more than the share") << 0.9 << false;
+    QTest::newRow("the whole screen") << 1.0 << true;
+    QTest::newRow("more than the screen") << 1.5 << true;
+}
+
+void TestUiSizing::openOnScreenIsNeverSmallerThanAsked()
+{
+    QFETCH(double, asked);
+    QFETCH(bool, maximized);
+    QWidget window;
+    const QRect free = window.screen()->availableGeometry();
+    const QSize least(int(free.width() * asked), int(free.height() * asked));
+    QCOMPARE(ui::openOnScreen(&window, 0.8, least), maximized);
+    QCOMPARE(window.windowState().testFlag(Qt::WindowMaximized), maximized);
+    // Its normal size: the share, or what was asked where that is more; the whole free area when
+    // maximized. Centred.
+    const double share = maximized ? 1.0 : qMax(0.8, asked);
+    const QString off = support::offShareOfScreen(&window, share);
+    QVERIFY2(off.isEmpty(), qPrintable(off));
+}
+
+void TestUiSizing::placeInAreaKeepsTheCornerInView_data()
+{
+    QTest::addColumn<QSize>("view");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<Rects>("open");
+    QTest::addColumn<QPoint>("corner");
+    QTest::newRow("the first at the top-left") << QSize(800, 500) << QSize(300, 200) << Rects{} << QPoint(0, 0);
+    QTest::newRow("wider than the view") << QSize(800, 500) << QSize(960, 480) << Rects{} << QPoint(0, 0);
+    QTest::newRow("larger than the view") << QSize(600, 400) << QSize(960, 545) << Rects{} << QPoint(0, 0);
+    QTest::newRow("wider than the view, beside another")
+        << QSize(800, 500) << QSize(960, 200) << Rects{QRect(0, 0, 300, 200)} << QPoint(0, 200);
+    QTest::newRow("beside an open one")
+        << QSize(1000, 600) << QSize(300, 200) << Rects{QRect(0, 0, 300, 200)} << QPoint(300, 0);
+    QTest::newRow("below when there is no room beside")
+        << QSize(700, 600) << QSize(500, 200) << Rects{QRect(0, 0, 400, 300)} << QPoint(0, 300);
+    QTest::newRow("whole in view before covering nothing, at the right edge")
+        << QSize(1000, 580) << QSize(964, 580) << Rects{QRect(0, 0, 604, 398)} << QPoint(36, 0);
+    QTest::newRow("covering the least where nothing is free")
+        << QSize(800, 500) << QSize(500, 400) << Rects{QRect(0, 0, 500, 400)} << QPoint(300, 100);
+    QTest::newRow("beside one scrolled out to the left")
+        << QSize(800, 500) << QSize(300, 200) << Rects{QRect(-400, 0, 500, 300)} << QPoint(100, 0);
+    QTest::newRow("beside one scrolled out above")
+        << QSize(800, 500) << QSize(800, 300) << Rects{QRect(0, -200, 800, 300)} << QPoint(0, 100);
+}
+
+void TestUiSizing::placeInAreaKeepsTheCornerInView()
+{
+    QFETCH(QSize, view);
+    QFETCH(QSize, size);
+    QFETCH(Rects, open);
+    QFETCH(QPoint, corner);
+    QCOMPARE(ui::placeInArea(view, size, open), corner);
 }
 
 void TestUiSizing::elideAtWord_data()

@@ -1,7 +1,8 @@
 // A small program the tests start as separate processes, to check what only real processes show:
 //   process_probe instance NAME   prints "ready", waits for a line on its standard input, then
 //                                 takes part in the single-instance race under NAME; the copy that
-//                                 runs prints "primary", the others "secondary" and end. The
+//                                 runs prints "primary" and its lock file's path, the others
+//                                 "secondary" and end ("unguarded" when no lock can be had). The
 //                                 primary ends when its standard input closes or reads a line,
 //                                 printing "requests N" (restore requests it took).
 //   process_probe help-end FILE   opens the help window on FILE and ends the program the way the
@@ -32,13 +33,13 @@ int main(int argc, char** argv)
             return 2;
         sys::SingleInstance guard(args.at(2));
         if (!guard.tryBecomePrimary()) {
-            std::printf("secondary\n");
+            std::printf(guard.lockUnavailable() ? "unguarded\n" : "secondary\n");
             std::fflush(stdout);
             return 0;
         }
         int requests = 0;
         QObject::connect(&guard, &sys::SingleInstance::restoreRequested, [&] { ++requests; });
-        std::printf("primary\n");
+        std::printf("primary\n%s\n", guard.lockFileName().toLocal8Bit().constData());
         std::fflush(stdout);
         QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
         QObject::connect(&input, &QSocketNotifier::activated, [&] {

@@ -1,11 +1,16 @@
 #include "damage_corpus.h"
 
+#include "platform/db/database.h"
+#include "platform/db/db_error.h"
 #include "platform/db/schema.h"
+#include "worksheet/store.h"
 
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -33,6 +38,22 @@ struct Raw {
             sqlite3_free(message);
             throw std::runtime_error("corpus SQL failed: " + text);
         }
+    }
+    // Each row's columns as texts.
+    QList<QStringList> rows(const QString& sql) const
+    {
+        QList<QStringList> out;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                QStringList row;
+                for (int c = 0; c < sqlite3_column_count(st); ++c)
+                    row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+                out << row;
+            }
+        }
+        sqlite3_finalize(st);
+        return out;
     }
     QList<qint64> numbers(const QString& sql) const
     {
@@ -172,6 +193,356 @@ QString pageList(const QList<qint64>& pages)
     for (qint64 p : pages)
         out << QString::number(p);
     return out.join(QStringLiteral(", "));
+}
+
+// --- Cells of b-tree pages, read and changed in place ----------------------------------------------
+
+constexpr int kSector = 512;
+
+// The kinds of b-tree page, by their first byte.
+constexpr int kIndexLeaf = 0x0A;
+constexpr int kIndexInner = 0x02;
+constexpr int kTableLeaf = 0x0D;
+constexpr int kTableInner = 0x05;
+
+quint64 readVarint(const uchar* p, const uchar* end, int* length)
+{
+    quint64 v = 0;
+    for (int i = 0; i < 9; ++i) {
+        if (p + i >= end) {
+            *length = 0;
+            return 0;
+        }
+        if (i == 8) {
+            *length = 9;
+            return (v << 8) | p[i];
+        }
+        v = (v << 7) | (p[i] & 0x7f);
+        if (!(p[i] & 0x80)) {
+            *length = i + 1;
+            return v;
+        }
+    }
+    return v;
+}
+
+// One value of a cell (an index entry's or a row's): its serial type, where its bytes are in the
+// file, and what it holds.
+struct KeyValue {
+    qint64 type = 0;
+    qint64 at = 0;       // offset of its bytes in the file
+    int length = 0;
+    int order = 0;       // 0 Null, 1 a number, 2 a text, 3 a blob: the order of the classes
+    qint64 integer = 0;
+    double real = 0;
+    bool isInteger = false;
+    QByteArray bytes;    // a text's or blob's
+};
+using Key = QList<KeyValue>;
+
+int valueLength(qint64 type)
+{
+    static const int lengths[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
+    if (type < 10)
+        return lengths[type];
+    return type >= 12 ? int((type - 12) / 2) : -1;
+}
+
+// The values of the cell at cellAt on the b-tree page that starts at pageAt, of the kind given:
+// an index entry's key (on an index page, leaf or inner), or a row's values (on a table's leaf
+// page). None when the cell runs on to an overflow page or cannot be read.
+std::optional<Key> cellValues(const QByteArray& file, qint64 pageAt, int cellAt, int kind)
+{
+    const uchar* page = reinterpret_cast<const uchar*>(file.constData()) + pageAt;
+    const uchar* end = page + kPage;
+    if ((kind != kIndexLeaf && kind != kIndexInner && kind != kTableLeaf) || cellAt >= kPage)
+        return std::nullopt;
+    const uchar* p = page + cellAt + (kind == kIndexInner ? 4 : 0);
+    int n = 0;
+    const quint64 payload = readVarint(p, end, &n);
+    if (n == 0)
+        return std::nullopt;
+    p += n;
+    if (kind == kTableLeaf) {   // the row's number
+        readVarint(p, end, &n);
+        if (n == 0)
+            return std::nullopt;
+        p += n;
+    }
+    // How much of a cell a page keeps (the rest overflows).
+    const quint64 local = kind == kTableLeaf ? quint64(kPage - 35) : quint64((kPage - 12) * 64 / 255 - 23);
+    if (payload > local || p + payload > end)
+        return std::nullopt;
+    const uchar* record = p;
+    const uchar* recordEnd = record + payload;
+    const quint64 headerSize = readVarint(record, recordEnd, &n);
+    if (n == 0 || headerSize > payload)
+        return std::nullopt;
+    const uchar* type = record + n;
+    const uchar* body = record + headerSize;
+    Key key;
+    while (type < record + headerSize) {
+        KeyValue v;
+        v.type = qint64(readVarint(type, record + headerSize, &n));
+        if (n == 0)
+            return std::nullopt;
+        type += n;
+        v.length = valueLength(v.type);
+        if (v.length < 0 || body + v.length > recordEnd)
+            return std::nullopt;
+        v.at = pageAt + (body - page);
+        if (v.type == 0) {
+            v.order = 0;
+        } else if (v.type <= 6 || v.type == 8 || v.type == 9) {
+            v.order = 1;
+            v.isInteger = true;
+            if (v.type == 8 || v.type == 9) {
+                v.integer = v.type - 8;
+            } else {
+                qint64 x = (body[0] & 0x80) ? -1 : 0;
+                for (int i = 0; i < v.length; ++i)
+                    x = qint64(quint64(x) << 8 | body[i]);
+                v.integer = x;
+            }
+            v.real = double(v.integer);
+        } else if (v.type == 7) {
+            v.order = 1;
+            quint64 bits = 0;
+            for (int i = 0; i < 8; ++i)
+                bits = bits << 8 | body[i];
+            std::memcpy(&v.real, &bits, sizeof bits);
+        } else {
+            v.order = v.type % 2 ? 2 : 3;
+            v.bytes = QByteArray(reinterpret_cast<const char*>(body), v.length);
+        }
+        body += v.length;
+        key << v;
+    }
+    return key;
+}
+
+int compareValue(const KeyValue& a, const KeyValue& b)
+{
+    if (a.order != b.order)
+        return a.order < b.order ? -1 : 1;
+    if (a.order == 1) {
+        if (a.isInteger && b.isInteger)
+            return a.integer < b.integer ? -1 : a.integer > b.integer;
+        return a.real < b.real ? -1 : a.real > b.real;
+    }
+    if (a.order >= 2)   // every index of the program is in BINARY order
+        return a.bytes < b.bytes ? -1 : a.bytes > b.bytes;
+    return 0;
+}
+
+int compareKeys(const Key& a, const Key& b)
+{
+    for (int i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (const int c = compareValue(a.at(i), b.at(i)))
+            return c;
+    return a.size() < b.size() ? -1 : a.size() > b.size();
+}
+
+QString keyText(const Key& key)
+{
+    QStringList out;
+    for (const KeyValue& v : key)
+        out << (v.order == 0 ? QStringLiteral("NULL")
+                : v.isInteger ? QString::number(v.integer)
+                : v.order == 1 ? QString::number(v.real)
+                               : QLatin1Char('\'') + QString::fromUtf8(v.bytes) + QLatin1Char('\''));
+    return QLatin1Char('(') + out.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// An integer value written over the bytes of v, in as many bytes: false when it does not fit them.
+bool fits(const KeyValue& v, qint64 x)
+{
+    if (!v.isInteger || v.type < 1 || v.type > 6)
+        return false;
+    const int bits = 8 * v.length;
+    return bits == 64 || (x >= -(qint64(1) << (bits - 1)) && x < (qint64(1) << (bits - 1)));
+}
+
+void writeInteger(QByteArray& file, const KeyValue& v, qint64 x)
+{
+    for (int i = v.length - 1; i >= 0; --i) {
+        file[v.at + i] = char(x & 0xff);
+        x >>= 8;
+    }
+}
+
+struct IndexPage {
+    qint64 page = 0;
+    QString index;
+    QString table;
+    bool leaf = true;
+};
+
+// The cell offsets of a b-tree page (none for another page); kind receives the page's kind.
+QList<int> cellsOf(const QByteArray& file, qint64 page, int* kind)
+{
+    // The first page starts with the file's header.
+    const qint64 at = (page - 1) * kPage + (page == 1 ? 100 : 0);
+    const uchar* p = reinterpret_cast<const uchar*>(file.constData()) + at;
+    *kind = p[0];
+    if (*kind != kIndexLeaf && *kind != kIndexInner && *kind != kTableLeaf && *kind != kTableInner)
+        return {};
+    const int count = p[3] << 8 | p[4];
+    const int pointers = *kind == kIndexLeaf || *kind == kTableLeaf ? 8 : 12;
+    QList<int> cells;
+    for (int i = 0; i < count && at - (page - 1) * kPage + pointers + 2 * i + 1 < kPage; ++i)
+        cells << (p[pointers + 2 * i] << 8 | p[pointers + 2 * i + 1]);
+    return cells;
+}
+
+// Changes one entry of an index leaf page so that the page stays in order: with ghost, its row
+// number to one no row of the table has; otherwise, by turns, its row number to another row's or
+// its first value to a neighbour's. What was done, or nothing when no entry of the page allows it.
+QString changeEntry(QByteArray& file, const IndexPage& ip, const QList<qint64>& rowids, bool ghost, bool keyFirst,
+                    QRandomGenerator& rng)
+{
+    int kind = 0;
+    const QList<int> cells = cellsOf(file, ip.page, &kind);
+    if (kind != kIndexLeaf || cells.size() < 3)
+        return QString();
+    QList<Key> keys;
+    for (int cell : cells) {
+        const std::optional<Key> k = cellValues(file, (ip.page - 1) * kPage, cell, kind);
+        if (!k || k->size() < 2)
+            return QString();
+        keys << *k;
+    }
+    QList<int> order;
+    for (int i = 1; i + 1 < keys.size(); ++i)
+        order << i;
+    std::shuffle(order.begin(), order.end(), rng);
+    auto exists = [&](qint64 id) { return std::binary_search(rowids.cbegin(), rowids.cend(), id); };
+    for (int i : order) {
+        const Key& before = keys.at(i - 1);
+        const Key& key = keys.at(i);
+        const Key& after = keys.at(i + 1);
+        auto keepsOrder = [&](int column, qint64 x) {
+            if (!fits(key.at(column), x) || x == key.at(column).integer)
+                return false;
+            Key changed = key;
+            changed[column].integer = x;
+            changed[column].real = double(x);
+            return compareKeys(before, changed) < 0 && compareKeys(changed, after) < 0;
+        };
+        // The first value to a neighbour's, the row number kept.
+        if (!ghost && keyFirst && key.size() >= 2 && key.first().isInteger) {
+            for (const Key* n : {&after, &before}) {
+                const qint64 x = n->first().integer;
+                if (n->first().isInteger && keepsOrder(0, x)) {
+                    const QString from = keyText(key);
+                    writeInteger(file, key.first(), x);
+                    Key changed = key;
+                    changed[0].integer = x;
+                    return QStringLiteral("%1 page %2: entry %3 reads %4").arg(ip.index).arg(ip.page).arg(from, keyText(changed));
+                }
+            }
+        }
+        // The row number to another row's, or to one no row has, near its own.
+        const int last = int(key.size()) - 1;
+        const qint64 own = key.at(last).integer;
+        QList<qint64> candidates;
+        for (qint64 x = std::max<qint64>(1, own - 400); x <= own + 400; ++x)
+            if (x != own && exists(x) != ghost && keepsOrder(last, x))
+                candidates << x;
+        if (candidates.isEmpty())
+            continue;
+        const qint64 x = candidates.at(int(rng.bounded(quint32(candidates.size()))));
+        const QString from = keyText(key);
+        writeInteger(file, key.at(last), x);
+        Key changed = key;
+        changed[last].integer = x;
+        return QStringLiteral("%1 page %2: entry %3 reads %4").arg(ip.index).arg(ip.page).arg(from, keyText(changed));
+    }
+    return QString();
+}
+
+// Swaps two cell pointers of an index page whose keys differ.
+QString swapCells(QByteArray& file, const IndexPage& ip, QRandomGenerator& rng)
+{
+    int kind = 0;
+    const QList<int> cells = cellsOf(file, ip.page, &kind);
+    const bool leaf = kind == kIndexLeaf;
+    if ((kind != kIndexLeaf && kind != kIndexInner) || cells.size() < 2)
+        return QString();
+    const qint64 at = (ip.page - 1) * kPage;
+    for (int tries = 0; tries < 20; ++tries) {
+        const int i = int(rng.bounded(quint32(cells.size())));
+        const int j = int(rng.bounded(quint32(cells.size())));
+        if (i == j)
+            continue;
+        const std::optional<Key> a = cellValues(file, at, cells.at(i), kind);
+        const std::optional<Key> b = cellValues(file, at, cells.at(j), kind);
+        if (!a || !b || compareKeys(*a, *b) == 0)
+            continue;
+        const int pointers = int(at) + (leaf ? 8 : 12);
+        std::swap(file[pointers + 2 * i], file[pointers + 2 * j]);
+        std::swap(file[pointers + 2 * i + 1], file[pointers + 2 * j + 1]);
+        return QStringLiteral("%1 %2 page %3: cells %4 %5 and %6 %7 swapped")
+            .arg(ip.index, leaf ? QStringLiteral("leaf") : QStringLiteral("inner"))
+            .arg(ip.page)
+            .arg(std::min(i, j))
+            .arg(keyText(i < j ? *a : *b))
+            .arg(std::max(i, j))
+            .arg(keyText(i < j ? *b : *a));
+    }
+    return QString();
+}
+
+// The same file after some editing, as another version of its pages: amounts changed, documents
+// deleted and added, suppliers renamed.
+QByteArray editedVersion(const QByteArray& original, const QString& scratch)
+{
+    {
+        QFile f(scratch);
+        if (!f.open(QIODevice::WriteOnly) || f.write(original) != original.size())
+            throw std::runtime_error("cannot write corpus scratch file");
+    }
+    {
+        Raw db(scratch);
+        db.exec("BEGIN");
+        db.exec("UPDATE Planilla_Det SET Monto = round(Monto * 1.07 + 3, 2) WHERE Secuencia % 7 = 0");
+        db.exec("DELETE FROM Planilla_Det WHERE Secuencia % 13 = 0");
+        db.exec("INSERT INTO Planilla_Det (Enc, Provee, Tipo, Serie, NoDoc, Fecha, Gasto, Monto, Galon) "
+                "SELECT Enc, Provee, Tipo, Serie, NoDoc || '9', Fecha + 1, Gasto, Monto + 10, Galon FROM Planilla_Det "
+                "WHERE Secuencia % 11 = 0");
+        db.exec("UPDATE Proveedores SET Nombre = substr(Nombre || ' Hnos.', 1, 50) WHERE rowid % 3 = 0");
+        db.exec("COMMIT");
+    }
+    QFile f(scratch);
+    f.open(QIODevice::ReadOnly);
+    QByteArray bytes = f.readAll();
+    f.close();
+    QFile::remove(scratch);
+    return bytes;
+}
+
+// Where each CREATE text of the table of tables is in the file, and the text: the last value of
+// each row on the table's leaf pages (an old text left in a page's free space is no definition).
+struct Definition {
+    qint64 at = 0;
+    QByteArray text;
+};
+
+QList<Definition> definitionsIn(const QByteArray& file, const QList<qint64>& pages)
+{
+    QList<Definition> out;
+    for (qint64 page : pages) {
+        int kind = 0;
+        const QList<int> cells = cellsOf(file, page, &kind);
+        if (kind != kTableLeaf)
+            continue;
+        for (int cell : cells) {
+            const std::optional<Key> row = cellValues(file, (page - 1) * kPage, cell, kind);
+            if (row && !row->isEmpty() && row->last().order == 2 && row->last().bytes.startsWith("CREATE "))
+                out << Definition{row->last().at, row->last().bytes};
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -325,7 +696,41 @@ QMap<QString, Rows> readRows(const QString& path)
     return out;
 }
 
-QList<Damage> damages(const QString& originalPath, int count, quint32 seed)
+namespace {
+// Each kind's share of a corpus.
+const QList<QPair<QString, int>>& shares()
+{
+    static const QList<QPair<QString, int>> list{
+        {QStringLiteral("cut"), 60},   {QStringLiteral("random"), 50},  {QStringLiteral("zeroed"), 40},
+        {QStringLiteral("schema"), 15}, {QStringLiteral("marks"), 10},  {QStringLiteral("inner"), 15},
+        {QStringLiteral("sequence"), 8}, {QStringLiteral("index"), 12}, {QStringLiteral("torn"), 30},
+        {QStringLiteral("bytes"), 30},  {QStringLiteral("order"), 20},  {QStringLiteral("swapped"), 15},
+        {QStringLiteral("ghost"), 12},  {QStringLiteral("definition"), 10}, {QStringLiteral("header"), 5}};
+    return list;
+}
+} // namespace
+
+const QStringList& damageKinds()
+{
+    static const QStringList kinds = [] {
+        QStringList out;
+        for (const auto& share : shares())
+            out << share.first;
+        return out;
+    }();
+    return kinds;
+}
+
+int fullCorpusSize(const QStringList& kinds)
+{
+    int size = 0;
+    for (const auto& [kind, share] : shares())
+        if (kinds.contains(kind))
+            size += share;
+    return size;
+}
+
+QList<Damage> damages(const QString& originalPath, int count, quint32 seed, const QStringList& asked)
 {
     const QByteArray original = [&] {
         QFile f(originalPath);
@@ -340,21 +745,39 @@ QList<Damage> damages(const QString& originalPath, int count, quint32 seed)
     const QList<qint64> indexes = pagesOf(originalPath, QStringLiteral("name IN (SELECT name FROM sqlite_master WHERE type = 'index')"));
     if (inner.isEmpty() || marks.isEmpty() || sequence.isEmpty() || indexes.isEmpty())
         throw std::runtime_error("corpus original too small");
+    // Pages of tables and indexes past the first, the pages of each index with its table, the
+    // row numbers of each table, the pages of the table of tables.
+    const QList<qint64> treePages = pagesOf(originalPath, QStringLiteral("pageno > 1 AND pagetype IN ('leaf', 'internal')"));
+    const QList<qint64> schemaPages = pagesOf(originalPath, QStringLiteral("name IN ('sqlite_schema', 'sqlite_master')"));
+    QList<IndexPage> indexPages;
+    QHash<QString, QList<qint64>> rowids;
+    {
+        const Raw db(originalPath, SQLITE_OPEN_READONLY);
+        for (const QStringList& row : db.rows(QStringLiteral(
+                 "SELECT d.pageno, d.name, m.tbl_name, d.pagetype FROM dbstat d JOIN sqlite_master m ON m.name = d.name "
+                 "WHERE m.type = 'index' ORDER BY d.pageno")))
+            indexPages << IndexPage{row.at(0).toLongLong(), row.at(1), row.at(2), row.at(3) == QLatin1String("leaf")};
+        for (const IndexPage& ip : indexPages)
+            if (!rowids.contains(ip.table))
+                rowids.insert(ip.table, db.numbers(QStringLiteral("SELECT rowid FROM \"%1\" ORDER BY rowid").arg(ip.table)));
+    }
 
-    // Shares of each kind in a corpus of 210.
-    const QList<QPair<QString, int>> shares{{QStringLiteral("cut"), 60},   {QStringLiteral("random"), 50},
-                                            {QStringLiteral("zeroed"), 40}, {QStringLiteral("schema"), 15},
-                                            {QStringLiteral("marks"), 10},  {QStringLiteral("inner"), 15},
-                                            {QStringLiteral("sequence"), 8}, {QStringLiteral("index"), 12}};
+    // Shares of each kind, out of the count.
     QList<QString> kinds;
-    for (const auto& [kind, share] : shares) {
-        const int n = std::max(1, int(qint64(count) * share / 210));
+    const int total = std::max(1, fullCorpusSize(asked));
+    for (const auto& [kind, share] : shares()) {
+        if (!asked.contains(kind))
+            continue;
+        const int n = std::max(1, int(qint64(count) * share / total));
         for (int i = 0; i < n; ++i)
             kinds << kind;
     }
     while (kinds.size() < count)
-        kinds << QStringLiteral("cut");
+        kinds << asked.first();
     kinds = kinds.mid(0, count);
+    const QByteArray version = kinds.contains(QStringLiteral("torn"))
+        ? editedVersion(original, originalPath + QStringLiteral(".version"))
+        : QByteArray();
 
     QRandomGenerator rng(seed);
     QList<Damage> out;
@@ -416,6 +839,77 @@ QList<Damage> damages(const QString& originalPath, int count, quint32 seed)
                 break;
             }
             }
+        } else if (kind == QLatin1String("torn")) {
+            // Sectors of a page written only in part: another version's bytes (the edited file's,
+            // or garbage where that sector is the same in both), garbage, or zeros, by turns.
+            const int how = n % 3;
+            const int k = 1 + int(rng.bounded(5u));
+            QStringList where;
+            for (int i = 0; i < k; ++i) {
+                const qint64 page = treePages.at(int(rng.bounded(quint32(treePages.size()))));
+                const int sector = int(rng.bounded(quint32(kPage / kSector)));
+                const qint64 at = (page - 1) * kPage + sector * kSector;
+                const QByteArray other = version.mid(at, kSector);
+                if (how == 0 && other.size() == kSector && other != original.mid(at, kSector))
+                    d.bytes.replace(at, kSector, other);
+                else
+                    fill(d.bytes, at, kSector, how == 2 ? nullptr : &rng);
+                where << QStringLiteral("%1.%2").arg(page).arg(sector);
+            }
+            d.name = QStringLiteral("torn %1 sector(s) %2 (page.sector %3)")
+                         .arg(k)
+                         .arg(how == 0 ? QStringLiteral("of another version") : how == 1 ? QStringLiteral("garbage") : QStringLiteral("zeroed"))
+                         .arg(where.join(QStringLiteral(", ")));
+        } else if (kind == QLatin1String("bytes")) {
+            const int k = 1 + int(rng.bounded(16u));
+            QList<qint64> touched;
+            for (int i = 0; i < k; ++i) {
+                const qint64 page = treePages.at(int(rng.bounded(quint32(treePages.size()))));
+                const qint64 at = (page - 1) * kPage + rng.bounded(quint32(kPage));
+                d.bytes[at] = char(d.bytes.at(at) ^ char(1 + rng.bounded(255u)));
+                if (!touched.contains(page))
+                    touched << page;
+            }
+            std::sort(touched.begin(), touched.end());
+            d.name = QStringLiteral("bytes %1 changed (pages %2)").arg(k).arg(pageList(touched));
+        } else if (kind == QLatin1String("order") || kind == QLatin1String("ghost") || kind == QLatin1String("swapped")) {
+            // The pages are tried in a random order until one allows the change.
+            QList<IndexPage> candidates = indexPages;
+            std::shuffle(candidates.begin(), candidates.end(), rng);
+            for (const IndexPage& ip : candidates) {
+                d.name = kind == QLatin1String("swapped")
+                    ? swapCells(d.bytes, ip, rng)
+                    : changeEntry(d.bytes, ip, rowids.value(ip.table), kind == QLatin1String("ghost"), n % 2 == 1, rng);
+                if (!d.name.isEmpty())
+                    break;
+            }
+            if (d.name.isEmpty())
+                throw std::runtime_error("corpus: no index page for " + kind.toStdString());
+            d.name = kind + QLatin1Char(' ') + d.name;
+        } else if (kind == QLatin1String("definition")) {
+            // A 'T' of one definition (every other one a table's) written '#'.
+            QList<Definition> found;
+            for (const Definition& def : definitionsIn(original, schemaPages))
+                if (n % 2 == 1 || def.text.startsWith("CREATE TABLE"))
+                    found << def;
+            if (found.isEmpty())
+                throw std::runtime_error("corpus: no definitions found");
+            const Definition& def = found.at(int(rng.bounded(quint32(found.size()))));
+            QList<int> ts;
+            for (int i = 0; i < def.text.size(); ++i)
+                if (def.text.at(i) == 'T')
+                    ts << i;
+            const int i = ts.at(int(rng.bounded(quint32(ts.size()))));
+            d.bytes[def.at + i] = '#';
+            QByteArray shown = def.text.left(60);
+            shown.replace('\n', ' ');
+            d.name = QStringLiteral("definition: 'T' to '#' at byte %1 of \"%2\"").arg(def.at + i).arg(QString::fromUtf8(shown));
+        } else if (kind == QLatin1String("header")) {
+            const int bit = int(rng.bounded(16u));
+            const qint64 at = 16 + (bit < 8 ? 0 : 1);
+            d.bytes[at] = char(d.bytes.at(at) ^ char(1 << (bit % 8)));
+            const int size = uchar(d.bytes.at(16)) << 8 | uchar(d.bytes.at(17));
+            d.name = QStringLiteral("header: page size %1 read as %2").arg(kPage).arg(size);
         } else {
             const QList<qint64>& from = kind == QLatin1String("marks") ? marks
                 : kind == QLatin1String("inner")                      ? inner
@@ -492,6 +986,123 @@ QMap<QString, TableOutcome> compare(const QMap<QString, Rows>& original, const Q
                 ++o.altered;
         }
         out.insert(it.key(), o);
+    }
+    return out;
+}
+
+namespace {
+QString figureValue(const QVariant& v)
+{
+    return v.isNull() ? QStringLiteral("<null>") : v.toString();
+}
+
+// The catalogues, as their forms list them: every row of the table, in the table's order.
+const QStringList& catalogueTables()
+{
+    static const QStringList tables{QStringLiteral("Contribuyentes"), QStringLiteral("Proveedores"), QStringLiteral("Gastos"),
+                                    QStringLiteral("Periodos")};
+    return tables;
+}
+} // namespace
+
+std::optional<Figures> figuresOf(const QString& path, const QString& connect)
+{
+    db::Database file;
+    try {
+        file = db::Database::open(path, connect);
+    } catch (const db::DbError&) {
+        return std::nullopt;
+    }
+    Figures out;
+    // The catalogues' rows; a table that cannot be read gives one figure that says so.
+    for (const QString& table : catalogueTables()) {
+        try {
+            db::Recordset rs = file.openRecordset(QStringLiteral("SELECT * FROM [%1];").arg(table), db::RecordsetType::Snapshot);
+            qint64 row = 0;
+            for (; !rs.eof(); rs.moveNext()) {
+                QStringList values;
+                for (int c = 0; c < rs.fieldCount(); ++c)
+                    values << figureValue(rs.field(c));
+                out.insert(QStringLiteral("%1 %2").arg(table, values.value(0, QString::number(++row))),
+                           Figure{table, values.join(QLatin1Char('|'))});
+            }
+        } catch (const db::DbError& e) {
+            out.insert(table, Figure{table, QStringLiteral("error %1").arg(e.number())});
+        }
+    }
+    // The worksheets: the entry form finds the header of a taxpayer and period among every header
+    // (the first that matches), then loads its documents with its own query.
+    const QString worksheets = QStringLiteral("Planilla_Det");
+    QList<QPair<QString, QVariant>> headers;
+    try {
+        QSet<QString> seen;
+        db::Recordset rs = file.openRecordset(QStringLiteral("SELECT [Planilla_Enc].* FROM  [Planilla_Enc];"), db::RecordsetType::Snapshot);
+        for (; !rs.eof(); rs.moveNext()) {
+            const QString which = figureValue(rs.field(QStringLiteral("Contribuyente"))) + QLatin1Char('/')
+                + figureValue(rs.field(QStringLiteral("Periodo")));
+            if (!seen.contains(which)) {
+                seen.insert(which);
+                headers << qMakePair(which, rs.field(QStringLiteral("No")));
+            }
+        }
+    } catch (const db::DbError& e) {
+        out.insert(worksheets, Figure{worksheets, QStringLiteral("headers: error %1").arg(e.number())});
+    }
+    for (const auto& [which, no] : headers) {
+        QString value;
+        try {
+            db::Recordset rs = file.openRecordset(worksheet::detailQuery(no), db::RecordsetType::Snapshot);
+            qint64 documents = 0;
+            double sum = 0;
+            for (; !rs.eof(); rs.moveNext()) {
+                ++documents;
+                sum += rs.field(QStringLiteral("Monto")).toDouble();
+            }
+            value = QStringLiteral("%1 documents, %2").arg(documents).arg(sum, 0, 'f', 2);
+        } catch (const db::DbError& e) {
+            value = QStringLiteral("error %1").arg(e.number());
+        }
+        out.insert(worksheets + QLatin1Char(' ') + which, Figure{worksheets, value});
+    }
+    return out;
+}
+
+QMap<QString, int> figuresUnlike(const Figures& original, const Figures& other)
+{
+    QMap<QString, int> out;
+    for (auto it = original.cbegin(); it != original.cend(); ++it) {
+        const auto found = other.constFind(it.key());
+        if (found == other.cend() || found->value != it->value)
+            ++out[it->table];
+    }
+    for (auto it = other.cbegin(); it != other.cend(); ++it)
+        if (!original.contains(it.key()))
+            ++out[it->table];
+    return out;
+}
+
+QStringList tablesBehind(const QString& table)
+{
+    if (table == QLatin1String("Planilla_Det"))
+        return {table, QStringLiteral("Planilla_Enc"), QStringLiteral("Proveedores"), QStringLiteral("Gastos")};
+    return {table};
+}
+
+QByteArray figuresText(const Figures& figures)
+{
+    QByteArray out;
+    for (auto it = figures.cbegin(); it != figures.cend(); ++it)
+        out += (it.key() + QLatin1Char('\t') + it->table + QLatin1Char('\t') + it->value).toUtf8() + '\n';
+    return out;
+}
+
+Figures figuresFromText(const QByteArray& text)
+{
+    Figures out;
+    for (const QByteArray& line : text.split('\n')) {
+        const QList<QByteArray> parts = line.split('\t');
+        if (parts.size() == 3)
+            out.insert(QString::fromUtf8(parts.at(0)), Figure{QString::fromUtf8(parts.at(1)), QString::fromUtf8(parts.at(2))});
     }
     return out;
 }

@@ -2,8 +2,9 @@
 // Damaged database files for testing the repair: a worksheet file of realistic size made from a
 // seed (the same seed always gives the same bytes), the damage a disk, a crash or a copy gone
 // wrong does to such a file (cut short, random bytes in a few pages, zeroed pages, the schema
-// page, the page of the file's own marks, inner pages of the worksheet rows), and the means to
-// tell what a repaired file kept of the original.
+// page, the page of the file's own marks, inner pages of the worksheet rows, torn sectors, a few
+// random bytes, index entries changed in their order, a byte of a definition or of the header),
+// and the means to tell what a repaired file kept of the original and what a user would see of it.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 
 namespace support::corpus {
 
@@ -30,13 +32,34 @@ QStringList userTables();
 
 struct Damage {
     QString name;       // kind and where, e.g. "cut 1368268" or "random 3 pages (17, 203, 390)"
-    QString kind;       // "cut", "random", "zeroed", "schema", "marks", "inner", "sequence", "index"
+    QString kind;       // one of damageKinds()
     QByteArray bytes;   // the damaged file
 };
 
-// count damaged copies of the file at path, drawn from the seed. Every kind comes in turn; the
-// cuts are spread over the whole file.
-QList<Damage> damages(const QString& originalPath, int count, quint32 seed);
+// Every kind of damage, in the order a corpus deals them out:
+// - "cut": the file cut short; "random", "zeroed": random bytes or zeros over one to five pages,
+//   whole or in part; "schema": the first page (the header and the root of the table of tables);
+//   "marks": the pages of the file's own marks; "inner": inner pages of the worksheet rows;
+//   "sequence": the counters' page; "index": whole index pages;
+// - "torn": one to five 512-byte sectors of table or index pages written with another version's
+//   bytes (the same file after some editing), with garbage or with zeros, as a write torn by a
+//   power cut leaves them;
+// - "bytes": one to sixteen random bytes anywhere in table or index pages;
+// - "order": one index entry changed with the order of its page kept: its row number to another
+//   row's, or its key to a neighbour's (an entry (2, 400) that reads (2, 409), or (3, 120));
+// - "swapped": two cell pointers of one index page swapped;
+// - "ghost": one index entry, its page still in order, naming a row number no row has;
+// - "definition": one 'T' of a CREATE text in the table of tables written '#';
+// - "header": one bit of the header's page-size field flipped.
+const QStringList& damageKinds();
+
+// The size of a corpus of these kinds in which every kind has its full share.
+int fullCorpusSize(const QStringList& kinds = damageKinds());
+
+// count damaged copies of the file at path, of the kinds given, drawn from the seed. Every kind
+// comes in turn, in shares of the count; the cuts are spread over the whole file. The copies of a
+// kind do not depend on which other kinds are asked for.
+QList<Damage> damages(const QString& originalPath, int count, quint32 seed, const QStringList& kinds = damageKinds());
 
 // What a repaired file kept of one table of the original.
 struct TableOutcome {
@@ -57,6 +80,29 @@ QList<qint64> pagesOf(const QString& path, const QString& where);
 // page to as well.
 void swapPages(const QString& path, qint64 a, qint64 b);
 void copyPage(const QString& path, qint64 from, qint64 to);
+
+// What a user sees of a file, read through the program's engine as its forms read it:
+// - per taxpayer and period, the worksheet's documents as the entry form loads them (its own
+//   query): how many, and the sum of their Monto to the cent; "error N" when the query fails;
+// - every row of the catalogues (taxpayers, suppliers, expense types, periods) as their forms
+//   list them.
+// Keyed by what the figure is of ("Planilla_Det 12/5": taxpayer 12, period 5; "Proveedores 3":
+// the row numbered 3), with the table it is read from. None when the file does not open.
+struct Figure {
+    QString table;
+    QString value;
+};
+using Figures = QMap<QString, Figure>;
+std::optional<Figures> figuresOf(const QString& path, const QString& connect);
+// The figures of other that are unlike the original's (changed, missing or added), counted per
+// table.
+QMap<QString, int> figuresUnlike(const Figures& original, const Figures& other);
+// The tables a figure read from table depends on: a worksheet's documents also hang on their
+// header, their supplier and their expense type (the entry form's query joins them).
+QStringList tablesBehind(const QString& table);
+// Figures as lines of text and back (key, table and value by tabs).
+QByteArray figuresText(const Figures& figures);
+Figures figuresFromText(const QByteArray& text);
 
 // True for a row that has nothing but its key: a number below 1, or every value Null (values as
 // readRows gives them).

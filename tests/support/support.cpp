@@ -93,6 +93,35 @@ QString plainQuery(const QString& path, const QString& sql)
     return rows.join(QLatin1Char('\n'));
 }
 
+ScopedEnvironment::~ScopedEnvironment()
+{
+    // The latest first, so that a variable changed twice gets its first value back.
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+        if (it->second)
+            qputenv(it->first.constData(), *it->second);
+        else
+            qunsetenv(it->first.constData());
+    }
+}
+
+void ScopedEnvironment::save(const char* name)
+{
+    saved_.emplace_back(QByteArray(name), qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
+                                                                          : std::nullopt);
+}
+
+void ScopedEnvironment::set(const char* name, const QString& value)
+{
+    save(name);
+    qputenv(name, QFile::encodeName(value));
+}
+
+void ScopedEnvironment::unset(const char* name)
+{
+    save(name);
+    qunsetenv(name);
+}
+
 TempSettings::TempSettings()
 {
     path_ = dir_.filePath(QStringLiteral("settings.ini"));

@@ -8,6 +8,8 @@
 #include <optional>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace support {
 
@@ -42,6 +44,21 @@ public:
 private:
     QTemporaryDir dir_;
     QString path_;
+};
+
+// Sets or unsets environment variables for the object's lifetime; each is put back as it was
+// (set to its old value, or unset) when the object goes.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment() = default;
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+    ~ScopedEnvironment();
+    void set(const char* name, const QString& value);
+    void unset(const char* name);
+private:
+    void save(const char* name);
+    std::vector<std::pair<QByteArray, std::optional<QByteArray>>> saved_;
 };
 
 // Fixes the program's clock for the object's lifetime.

@@ -1,14 +1,24 @@
 // The repair measured on a corpus of damaged files, run by hand:
-//   build/tools/repair_corpus [--count N] [--seed S] [--taxpayers T] [--documents D]
+//   build/tools/repair_corpus [--count N] [--seed S] [--taxpayers T] [--documents D] [--kinds K,K...]
 //                             [--timeout SECONDS] [--jobs J] [--no-sqlite] [--keep FOLDER] [--list]
 // Makes a worksheet file of T taxpayers with D documents each (400 x 60 by default), N damaged
-// copies of it (210 by default), and repairs each one twice, each in a process of its own that is
+// copies of it (by default 332, every kind of damage the corpus knows with its full share; --kinds
+// keeps to the kinds named), and repairs each one twice, each in a process of its own that is
 // stopped after the timeout: with the program's repair, and with SQLite's own recovery (the
 // sqlite3 command line's ".recover", with the stand-in for its page table that the Debian build
 // lacks, dbpage_shim beside this program). It prints, per kind of damage, whether each one ended,
 // the rows kept, altered, invented and junk rows, whether the loss the program told is right (at
 // least the rows gone, at most those and the numbers the original never used) and whether it is
-// exactly the rows gone, and the time; --list prints every file.
+// exactly the rows gone, the files that show a user a wrong figure while no message names its
+// table, and the time; --list prints every file.
+//
+// A wrong figure: the program's start-up is played on each copy. A copy whose check at open
+// passes is worked on as it is, silently; one found damaged is repaired and the notice names the
+// tables of its losses. Then what a user sees (per taxpayer and period the worksheet's documents,
+// how many and their sum, and the catalogues' rows; support/damage_corpus.h) is compared with the
+// original's. A figure unlike the original's counts when no table it is read from is named. For
+// SQLite's recovery nothing is ever named: its column counts the recovered copies that show any
+// figure unlike the original's.
 #include "support/damage_corpus.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
@@ -24,6 +34,7 @@
 #include <cstdio>
 #include <mutex>
 #include <numeric>
+#include <sqlite3.h>
 #include <thread>
 
 using namespace support::corpus;
@@ -32,8 +43,38 @@ namespace {
 
 const QString kConnect = QStringLiteral(";pwd=MIRVOSK");
 
-int repairOne(const QString& path)
+void printUnlike(const QString& path, const QString& originalFigures)
 {
+    QFile f(originalFigures);
+    f.open(QIODevice::ReadOnly);
+    const Figures original = figuresFromText(f.readAll());
+    const std::optional<Figures> seen = figuresOf(path, kConnect);
+    if (!seen)
+        return;
+    std::printf("looked\n");
+    const QMap<QString, int> unlike = figuresUnlike(original, *seen);
+    for (auto it = unlike.cbegin(); it != unlike.cend(); ++it)
+        std::printf("unlike %s %d\n", qPrintable(it.key()), it.value());
+}
+
+// The start-up played on one copy, then the repair. A copy that opens is first looked at as it
+// is ("silent"); one the start-up would repair is looked at once repaired.
+int repairOne(const QString& path, const QString& originalFigures)
+{
+    bool opens = false;
+    bool damaged = false;
+    try {
+        db::Database::open(path, kConnect);
+        opens = true;
+    } catch (const db::DbError& e) {
+        damaged = db::isDamage(e);
+        if (!damaged)   // the start-up says the file is beyond repair, and ends
+            std::printf("startup-refuses %d\n", e.number());
+    }
+    if (opens) {
+        std::printf("silent\n");
+        printUnlike(path, originalFigures);
+    }
     try {
         QList<db::RepairLoss> losses;
         const QString backup = db::repairDatabase(path, &losses, kConnect);
@@ -41,6 +82,8 @@ int repairOne(const QString& path)
         for (const db::RepairLoss& l : losses)
             std::printf("loss %s %lld %lld %d\n", qPrintable(l.table), static_cast<long long>(l.rows),
                         static_cast<long long>(l.kept), l.counted ? 1 : 0);
+        if (damaged)
+            printUnlike(path, originalFigures);
     } catch (const db::DbError& e) {
         std::printf("refused %d\n", e.number());
     }
@@ -56,20 +99,46 @@ struct Run {
     QMap<QString, qint64> uncounted;  // ours: tables whose message tells only the rows kept
     QMap<QString, TableOutcome> tables;
     qint64 lostAndFound = 0;          // SQLite: rows it could not place in their table
+    bool silent = false;              // ours: the check at open passes, the copy is worked on as it is
+    int startupRefusal = 0;           // ours: the start-up takes the copy for no file of its own (this error) and ends
+    bool looked = false;              // what a user works on could be looked at (the copy opens)
+    QMap<QString, int> unlike;        // figures unlike the original's, per table, of what a user works on
+    // A figure unlike the original's while no table it is read from is named (SQLite names none).
+    bool wrongUnnamed() const
+    {
+        for (auto it = unlike.cbegin(); it != unlike.cend(); ++it) {
+            bool named = false;
+            for (const QString& table : tablesBehind(it.key()))
+                named = named || (!silent && (reported.contains(table) || uncounted.contains(table)));
+            if (!named)
+                return true;
+        }
+        return false;
+    }
 };
+
+// The "unlike TABLE N" lines a child printed.
+void readUnlike(const QStringList& words, Run& r)
+{
+    if (words.first() == QLatin1String("looked"))
+        r.looked = true;
+    else if (words.first() == QLatin1String("unlike"))
+        r.unlike[words.value(1)] += words.value(2).toInt();
+}
 
 struct Result {
     QString name, kind;
     Run ours, sqlite;
 };
 
-Run runOurs(const QString& program, const QString& file, int timeoutMs, const QMap<QString, Rows>& original)
+Run runOurs(const QString& program, const QString& file, int timeoutMs, const QMap<QString, Rows>& original,
+            const QString& originalFigures)
 {
     Run r;
     QProcess p;
     QElapsedTimer t;
     t.start();
-    p.start(program, {QStringLiteral("--repair-one"), file});
+    p.start(program, {QStringLiteral("--repair-one"), file, originalFigures});
     r.ended = p.waitForFinished(timeoutMs);
     r.seconds = t.elapsed() / 1000.0;
     if (!r.ended) {
@@ -79,7 +148,12 @@ Run runOurs(const QString& program, const QString& file, int timeoutMs, const QM
     }
     for (const QString& line : QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList w = line.split(QLatin1Char(' '));
-        if (w.first() == QLatin1String("repaired"))
+        readUnlike(w, r);
+        if (w.first() == QLatin1String("silent"))
+            r.silent = true;
+        else if (w.first() == QLatin1String("startup-refuses"))
+            r.startupRefusal = w.value(1).toInt();
+        else if (w.first() == QLatin1String("repaired"))
             r.repaired = true;
         else if (w.first() == QLatin1String("refused"))
             r.refusal = w.value(1).toInt();
@@ -92,7 +166,8 @@ Run runOurs(const QString& program, const QString& file, int timeoutMs, const QM
     return r;
 }
 
-Run runSqlite(const QString& shim, const QString& file, int timeoutMs, const QMap<QString, Rows>& original)
+Run runSqlite(const QString& program, const QString& shim, const QString& file, int timeoutMs, const QMap<QString, Rows>& original,
+              const QString& originalFigures)
 {
     Run r;
     const QString sql = file + QStringLiteral(".recover.sql");
@@ -129,6 +204,18 @@ Run runSqlite(const QString& shim, const QString& file, int timeoutMs, const QMa
         if (it.key().startsWith(QLatin1String("lost_and_found")))
             r.lostAndFound += it.value().size();
     r.tables = compare(original, rows);
+    if (r.repaired) {
+        // What a user would see of the recovered copy, through the program (in a process of its own).
+        QProcess look;
+        look.start(program, {QStringLiteral("--figures"), out, originalFigures});
+        if (look.waitForFinished(timeoutMs)) {
+            for (const QString& line : QString::fromLocal8Bit(look.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                readUnlike(line.split(QLatin1Char(' ')), r);
+        } else {
+            look.kill();
+            look.waitForFinished();
+        }
+    }
     QFile::remove(sql);
     QFile::remove(out);
     return r;
@@ -146,11 +233,11 @@ qint64 sum(const QMap<QString, TableOutcome>& t, qint64 TableOutcome::*field, co
 void printTable(const QList<Result>& results, const QStringList& kinds, bool withSqlite)
 {
     std::printf("\n| damage | files | who | ended | repaired | rows kept | of | altered | invented | junk | "
-                "lost+found | loss told right | told exactly | median s | max s |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+                "lost+found | loss told right | told exactly | wrong figure, table unnamed | median s | max s |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const QString& kind : kinds) {
         for (int who = 0; who < (withSqlite ? 2 : 1); ++who) {
-            int files = 0, ended = 0, repaired = 0, toldRight = 0, toldExactly = 0;
+            int files = 0, ended = 0, repaired = 0, toldRight = 0, toldExactly = 0, wrong = 0, wrongSilent = 0;
             qint64 kept = 0, of = 0, altered = 0, invented = 0, junk = 0, lf = 0;
             QList<double> times;
             for (const Result& r : results) {
@@ -162,6 +249,10 @@ void printTable(const QList<Result>& results, const QStringList& kinds, bool wit
                 repaired += run.repaired;
                 times << run.seconds;
                 lf += run.lostAndFound;
+                if (run.wrongUnnamed()) {
+                    ++wrong;
+                    wrongSilent += run.silent;
+                }
                 if (!run.repaired)
                     continue;
                 kept += sum(run.tables, &TableOutcome::kept);
@@ -192,13 +283,14 @@ void printTable(const QList<Result>& results, const QStringList& kinds, bool wit
             if (files == 0)
                 continue;
             std::sort(times.begin(), times.end());
-            std::printf("| %s | %d | %s | %d | %d | %lld | %lld | %lld | %lld | %lld | %lld | %s | %s | %.2f | %.2f |\n",
+            const QString wrongText = who == 0 ? QStringLiteral("%1 (%2 opened silently)").arg(wrong).arg(wrongSilent) : QString::number(wrong);
+            std::printf("| %s | %d | %s | %d | %d | %lld | %lld | %lld | %lld | %lld | %lld | %s | %s | %s | %.2f | %.2f |\n",
                         qPrintable(kind), files, who == 0 ? "ours" : "sqlite", ended, repaired,
                         static_cast<long long>(kept), static_cast<long long>(of), static_cast<long long>(altered),
                         static_cast<long long>(invented), static_cast<long long>(junk), static_cast<long long>(lf),
                         who == 0 ? qPrintable(QStringLiteral("%1 of %2").arg(toldRight).arg(repaired)) : "-",
                         who == 0 ? qPrintable(QStringLiteral("%1 of %2").arg(toldExactly).arg(repaired)) : "-",
-                        times.at(times.size() / 2), times.last());
+                        qPrintable(wrongText), times.at(times.size() / 2), times.last());
         }
     }
 }
@@ -207,16 +299,33 @@ void printTable(const QList<Result>& results, const QStringList& kinds, bool wit
 
 int main(int argc, char** argv)
 {
+    // Copies are read on several threads at once; SQLite's memory statistics would make them wait
+    // on one lock for every allocation.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 3 && args.at(1) == QLatin1String("--repair-one"))
-        return repairOne(args.at(2));
+    if (args.size() == 4 && args.at(1) == QLatin1String("--repair-one"))
+        return repairOne(args.at(2), args.at(3));
+    if (args.size() == 4 && args.at(1) == QLatin1String("--figures")) {
+        printUnlike(args.at(2), args.at(3));
+        return 0;
+    }
 
     auto option = [&](const char* name, int fallback) {
         const int i = int(args.indexOf(QString::fromLatin1(name)));
         return i > 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : fallback;
     };
-    const int count = option("--count", 210);
+    const int kindsAt = int(args.indexOf(QStringLiteral("--kinds")));
+    const QStringList asked = kindsAt > 0 && kindsAt + 1 < args.size() ? args.at(kindsAt + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)
+                                                                      : damageKinds();
+    for (const QString& kind : asked) {
+        if (!damageKinds().contains(kind)) {
+            std::fprintf(stderr, "unknown kind of damage %s; the kinds are %s\n", qPrintable(kind),
+                         qPrintable(damageKinds().join(QLatin1Char(','))));
+            return 2;
+        }
+    }
+    const int count = option("--count", fullCorpusSize(asked));
     const quint32 seed = quint32(option("--seed", 20240517));
     const int taxpayers = option("--taxpayers", 400);
     const int documents = option("--documents", 60);
@@ -233,7 +342,17 @@ int main(int argc, char** argv)
     QFile::remove(base);
     buildWorksheetFile(base, taxpayers, documents, seed);
     const QMap<QString, Rows> original = readRows(base);
-    const QList<Damage> corpus = damages(base, count, seed);
+    const QString originalFigures = folder + QStringLiteral("/original.figures");
+    {
+        const std::optional<Figures> figures = figuresOf(base, kConnect);
+        QFile f(originalFigures);
+        if (!figures || !f.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "cannot read the original's figures\n");
+            return 1;
+        }
+        f.write(figuresText(*figures));
+    }
+    const QList<Damage> corpus = damages(base, count, seed, asked);
     const QString shim = QCoreApplication::applicationDirPath() + QStringLiteral("/dbpage_shim");
     std::printf("original: %lld bytes, %lld worksheet rows; %lld damaged files; timeout %d s\n",
                 static_cast<long long>(QFileInfo(base).size()), static_cast<long long>(original.value(QStringLiteral("Planilla_Det")).size()),
@@ -257,22 +376,37 @@ int main(int argc, char** argv)
                 f.write(d.bytes);
             };
             write();
-            r.ours = runOurs(QCoreApplication::applicationFilePath(), file, timeoutMs, original);
+            r.ours = runOurs(QCoreApplication::applicationFilePath(), file, timeoutMs, original, originalFigures);
             if (withSqlite) {
                 write();
-                r.sqlite = runSqlite(QFileInfo::exists(shim + QStringLiteral(".so")) ? shim : QString(), file, timeoutMs, original);
+                r.sqlite = runSqlite(QCoreApplication::applicationFilePath(), QFileInfo::exists(shim + QStringLiteral(".so")) ? shim : QString(),
+                                     file, timeoutMs, original, originalFigures);
             }
             if (list) {
                 const std::lock_guard<std::mutex> lock(printing);
-                std::printf("%3d %-50s ours: %s %5.2fs kept %lld/%lld junk %lld told %lld | sqlite: %s %5.2fs kept %lld lf %lld\n", i,
+                // Figures unlike the original's, per table, and whether one is left unnamed.
+                auto figures = [](const Run& run) {
+                    if (!run.looked)
+                        return run.startupRefusal ? QStringLiteral("none, the start-up ends on %1").arg(run.startupRefusal)
+                                                  : QStringLiteral("none");
+                    QStringList out;
+                    for (auto it = run.unlike.cbegin(); it != run.unlike.cend(); ++it)
+                        out << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+                    QString text = out.isEmpty() ? QStringLiteral("same") : out.join(QStringLiteral(", "));
+                    if (run.wrongUnnamed())
+                        text += QStringLiteral(" UNNAMED");
+                    return text;
+                };
+                std::printf("%3d %-50s ours: %s %5.2fs kept %lld/%lld junk %lld told %lld figures %s%s | sqlite: %s %5.2fs kept %lld lf %lld figures %s\n", i,
                             qPrintable(d.name), !r.ours.ended ? "HANG " : r.ours.repaired ? "ok   " : qPrintable(QStringLiteral("%1 ").arg(r.ours.refusal)),
                             r.ours.seconds, static_cast<long long>(sum(r.ours.tables, &TableOutcome::kept)),
                             static_cast<long long>(sum(r.ours.tables, &TableOutcome::original)),
                             static_cast<long long>(sum(r.ours.tables, &TableOutcome::junk)),
                             static_cast<long long>(std::accumulate(r.ours.reported.cbegin(), r.ours.reported.cend(), 0LL)),
+                            r.ours.silent ? "(opened silently) " : "", qPrintable(figures(r.ours)),
                             !r.sqlite.ended ? "HANG" : r.sqlite.repaired ? "ok  " : "none", r.sqlite.seconds,
                             static_cast<long long>(sum(r.sqlite.tables, &TableOutcome::kept)),
-                            static_cast<long long>(r.sqlite.lostAndFound));
+                            static_cast<long long>(r.sqlite.lostAndFound), qPrintable(figures(r.sqlite)));
                 std::fflush(stdout);
             }
             if (keepAt <= 0)
