@@ -1044,6 +1044,25 @@ QStringList shownState(ui::Form* f)
     return out;
 }
 
+// Scrolls the main window's area, as a user does, until a control of a form wider or taller than
+// the area is in view.
+void bringIntoView(QWidget* w)
+{
+    auto* area = w->window()->findChild<QMdiArea*>();
+    if (!area)
+        return;
+    const QRect view = area->viewport()->rect();
+    const QRect at(w->mapTo(area->viewport(), QPoint()), w->size());
+    const auto shift = [](QScrollBar* bar, int first, int last, int room) {
+        if (last > room)
+            bar->setValue(bar->value() + last - room + 4);
+        else if (first < 0)
+            bar->setValue(bar->value() + first - 4);
+    };
+    shift(area->horizontalScrollBar(), at.left(), at.right(), view.width());
+    shift(area->verticalScrollBar(), at.top(), at.bottom(), view.height());
+}
+
 // Types a tax id into a catalogue's combo and confirms it with Enter, as the user does.
 void typeNit(ui::Form* f, QComboBox* combo, const QString& nit)
 {
@@ -1109,7 +1128,10 @@ void TestFormsRealWindow::wheelOverAControlTheFocusIsNotIn()
     for (QWidget* w : f->findChildren<QWidget*>()) {
         // The controls a user can reach, where they show (the return's lines scroll).
         if (w == field || !w->isVisible() || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus
-            || qobject_cast<QComboBox*>(w->parentWidget()) || !w->visibleRegion().contains(w->rect().center()))
+            || qobject_cast<QComboBox*>(w->parentWidget()))
+            continue;
+        bringIntoView(w);
+        if (!w->visibleRegion().contains(w->rect().center()))
             continue;
         // Grids, lists, scroll areas and tab bars scroll: see the return's lines below.
         if (qobject_cast<QAbstractScrollArea*>(w) || qobject_cast<QTabBar*>(w))
@@ -1220,6 +1242,7 @@ void TestFormsRealWindow::wheelOverTheListsThenSave()
     for (const QString& name : lists) {
         auto* list = f->findChild<QComboBox*>(name);
         QVERIFY2(list && list->isVisible(), qPrintable(name));
+        bringIntoView(list);
         support::wheel(list, -1);
         QCOMPARE(f->focusedField(), field);
     }
@@ -1228,6 +1251,7 @@ void TestFormsRealWindow::wheelOverTheListsThenSave()
 
     auto* save = f->findChild<QAbstractButton*>(QStringLiteral("cmdGrabar"));
     QVERIFY(save);
+    bringIntoView(save);
     support::click(save);
     QTRY_COMPARE(support::plainQuery(p.ws.db.path(), query), stored);
     QCOMPARE(p.real.shown(), QStringList());
@@ -1254,6 +1278,7 @@ void TestFormsRealWindow::wheelScrollsTheReturnsLines()
     // Over a line's box the focus is not in, and over the one it is in.
     for (QWidget* over : {static_cast<QWidget*>(f->casilla17), static_cast<QWidget*>(f->casilla16)}) {
         const int at = lines->verticalScrollBar()->value();
+        bringIntoView(over);
         QVERIFY(over->visibleRegion().contains(over->rect().center()));
         support::wheel(over, -1);
         QVERIFY2(lines->verticalScrollBar()->value() > at, qPrintable(over->objectName()));
