@@ -52,6 +52,8 @@ void NitCatalog::wire(NitCatalogSetup setup)
     grdConsulta->setDataSource(dtConsulta);
     for (const auto& [caption, field] : setup_.gridColumns)
         grdConsulta->addColumn(caption, field);
+    // The tax id is what a user looks for in the list: it always shows whole.
+    grdConsulta->setKeyColumns({0});
     grdConsulta->setCaption(setup_.gridCaption);
 
     Stat->panel(1).setStyle(ui::StatusPanel::Style::Date);

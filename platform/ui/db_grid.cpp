@@ -270,6 +270,13 @@ void DBGrid::showEvent(QShowEvent* event)
         fitColumns();
 }
 
+void DBGrid::setKeyColumns(const QList<int>& columns)
+{
+    keyColumns_ = columns;
+    if (autoResize_)
+        fitColumns();
+}
+
 void DBGrid::fitColumns()
 {
     // A grid out of sight is fitted when it shows.
@@ -277,7 +284,8 @@ void DBGrid::fitColumns()
     if (columns == 0 || !isVisible())
         return;
     // The rows measured: those in view and a few below them, so that a long worksheet costs no
-    // more to fit than a short one.
+    // more to fit than a short one; a key column is measured on every row, as its values are
+    // short and each must show whole wherever the user scrolls to.
     constexpr int kRowsBeyondView = 20;
     const int rows = model_->rowCount();
     const int first = qMax(0, rowAt(0));
@@ -288,14 +296,19 @@ void DBGrid::fitColumns()
     const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 2;
     QList<int> wanted(columns), least(columns);
     for (int c = 0; c < columns; ++c) {
+        const bool key = keyColumns_.contains(c);
         least[c] = horizontalHeader()->sectionSizeHint(c);
         int width = least[c];
-        for (int r = first; r <= last; ++r)
+        for (int r = key ? 0 : first; r <= (key ? rows - 1 : last); ++r)
             width = qMax(width, metrics.horizontalAdvance(model_->data(model_->index(r, c), Qt::DisplayRole).toString()) + padding);
         wanted[c] = width;
+        if (key)
+            least[c] = width;   // a key column gives up nothing
     }
     // Too wide for the grid: the widest columns give up width (never below their headings)
-    // until the columns fit; the columns that fit keep their whole contents.
+    // until the columns fit; the columns that fit keep their whole contents. When not even the
+    // headings fit, giving up width would only cut the contents: every column keeps its heading
+    // and contents whole, and the grid scrolls sideways.
     const int room = viewport()->width();
     const auto total = [&](int cap) {
         int sum = 0;
@@ -304,7 +317,7 @@ void DBGrid::fitColumns()
         return sum;
     };
     int cap = *std::max_element(wanted.cbegin(), wanted.cend());
-    if (room > 0 && total(cap) > room) {
+    if (room > 0 && total(cap) > room && total(0) <= room) {
         int low = 0;
         while (low < cap) {
             const int mid = (low + cap + 1) / 2;

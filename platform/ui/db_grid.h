@@ -54,8 +54,13 @@ public:
     // the grid is shown or resized, each column is as wide as its heading and the longest text of
     // the rows in view (and a few below them); when that is wider than the grid, the widest
     // columns give up the difference. A form that sizes its columns itself turns it off.
+    // When even their headings are wider than the grid, no column gives up width: each shows its
+    // heading and contents whole, and the grid scrolls sideways.
     void setAutoResize(bool autoResize) { autoResize_ = autoResize; }
     bool autoResize() const { return autoResize_; }
+    // Columns that never give up width (a catalogue's tax id): their longest value shows whole,
+    // measured on every row. For short values only.
+    void setKeyColumns(const QList<int>& columns);
 
     // Reads the record set again (what a Refresh of the data control does).
     void ReBind();
@@ -100,6 +105,7 @@ private:
     bool syncing_ = false;        // the highlight is being set from the record set
     bool syncPending_ = false;
     bool autoResize_ = true;
+    QList<int> keyColumns_;
 };
 
 } // namespace ui

@@ -9,6 +9,7 @@
 #include "platform/ui/sizing.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,6 +26,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolButton>
@@ -41,6 +44,9 @@ struct FocusState {
     int depth = 0;
     bool draining = false;
     QList<QPointer<QWidget>> queue;
+    // Every move asked for (SetFocus) counts here; the last one asked for is kept.
+    quint64 asked = 0;
+    QPointer<QWidget> lastAsked;
     // The refusals given in this user action: prompt and the field they sent the focus to.
     QList<QPair<QString, QPointer<QWidget>>> refusals;
 };
@@ -123,9 +129,25 @@ void reportRunTimeError(int number, const QString& description)
     MsgBox(text, vbCritical);
 }
 
+// The control a widget belongs to: a combo's line edit and its open list belong to the combo, the
+// edit of a spin box to the spin box, a view's viewport to the view; any other widget is a control
+// of its own.
+QWidget* controlOf(QWidget* widget)
+{
+    QWidget* control = widget;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget->parentWidget()); area && area->viewport() == widget)
+        control = area;
+    for (QWidget* w = widget; w && !qobject_cast<Form*>(w); w = w->parentWidget()) {
+        if (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w))
+            control = w;
+        if (w->isWindow() && w->windowType() != Qt::Popup)
+            break;
+    }
+    return control;
+}
+
 // Where a focus widget is: its form (none for a message box, another window, the main window's
-// menu bar) and the control it belongs to. A combo's line edit and its open list belong to the
-// combo, the edit of a spin box to the spin box; any other widget is a control of its own.
+// menu bar) and the control it belongs to.
 struct FocusPlace {
     Form* form = nullptr;
     QWidget* control = nullptr;
@@ -137,12 +159,9 @@ FocusPlace placeOf(QWidget* widget)
     // the focus to when another pop-up closes) is in no field.
     if (!widget->isVisible())
         return {};
-    QWidget* control = widget;
     for (QWidget* w = widget; w; w = w->parentWidget()) {
         if (auto* form = qobject_cast<Form*>(w))
-            return {form, control};
-        if (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w))
-            control = w;
+            return {form, controlOf(widget)};
         // A pop-up (a combo's list, a context menu) belongs to the widget that opened it; any
         // other window (a message box over the form) is not part of the form.
         if (w->isWindow() && w->windowType() != Qt::Popup)
@@ -236,6 +255,8 @@ void SetFocus(QWidget* widget)
         return;
     FocusState& s = focusState();
     s.queue.append(widget);
+    ++s.asked;
+    s.lastAsked = widget;
     if (s.depth == 0 && !s.draining)
         drainFocusQueue();
 }
@@ -421,6 +442,12 @@ bool unloadMdiChildren(QMdiArea* area, int unloadMode)
 
 namespace detail {
 
+// What reaches a control of the form from the user's hands.
+enum class Input { Press, Release, DoubleClick, AccessKey, Wheel };
+
+// The form's one event filter: on every widget of the form, it routes keys, focus changes and
+// clicks to the form's handlers and decides, for every kind of input aimed at a control, whether
+// that control may act (admits).
 class Router : public QObject {
 public:
     explicit Router(QObject* parent) : QObject(parent) {}
@@ -440,10 +467,11 @@ public:
     // and a combo opening or closing its own list, leave the field as it was, so they run
     // nothing, however many focus events Qt sends for them. The two handlers run in one scope:
     // the moves they ask for are made once both have run.
-    // When the LostFocus of the field left sends the focus elsewhere, the control arrived at (the
-    // one the user clicked or tabbed into) is passed over: none of its handlers run, and the end
-    // of the scope moves the focus on to where the leaving handler sent it, which is entered in
-    // full. The press that brought the focus to the control does nothing (pressOverruled).
+    // When the LostFocus of the field left asks for the focus elsewhere, the control arrived at
+    // (the one the user clicked or tabbed into) is passed over: none of its handlers run, and the
+    // end of the scope moves the focus on to where the leaving handler sent it, which is entered
+    // in full. The form's focus is then not in the control, so the input that brought the focus
+    // there does nothing (admits).
     void fieldEntered(QWidget* control)
     {
         // The field the focus is in already, or the one being entered: a message box of the
@@ -455,8 +483,7 @@ public:
         field_ = control;
         entered_ = false;
         HandlerScope scope;
-        const QList<QPointer<QWidget>>& queue = focusState().queue;
-        const qsizetype queued = queue.size();
+        const quint64 askedBefore = focusState().asked;
         if (left && wasEntered) {
             if (focusTrace())
                 focusTrace()(left, false);
@@ -468,7 +495,9 @@ public:
         // closed: that one has been entered instead.
         if (field_ != control)
             return;
-        if (queue.size() > queued && queue.last() != control)
+        // The field left asked for the focus somewhere else: the control is passed over.
+        const FocusState& s = focusState();
+        if (s.asked != askedBefore && s.lastAsked != control)
             return;
         entered_ = true;
         if (focusTrace())
@@ -494,26 +523,36 @@ public:
     Routes& routesOf(QWidget* widget)
     {
         if (!routes_.contains(widget)) {
-            widget->installEventFilter(this);
+            watch(widget);
             // An editable combo hands its keys to its line edit; keys sent straight to the line
             // edit are routed to the combo's handler too.
             if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->lineEdit()) {
                 keyAliases_.insert(combo->lineEdit(), widget);
-                combo->lineEdit()->installEventFilter(this);
+                watch(combo->lineEdit());
             }
-            // A grid or list takes its mouse presses in its viewport.
-            if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
-                viewports_.insert(view->viewport(), widget);
-                view->viewport()->installEventFilter(this);
-            }
+            // A grid or list takes its mouse input in its viewport.
+            if (auto* view = qobject_cast<QAbstractItemView*>(widget))
+                watch(view->viewport());
             connect(widget, &QObject::destroyed, this, [this, widget] {
                 routes_.remove(widget);
-                for (auto* aliases : {&keyAliases_, &viewports_})
-                    for (auto it = aliases->begin(); it != aliases->end();)
-                        it = it.value() == widget ? aliases->erase(it) : std::next(it);
+                for (auto it = keyAliases_.begin(); it != keyAliases_.end();)
+                    it = it.value() == widget ? keyAliases_.erase(it) : std::next(it);
             });
         }
         return routes_[widget];
+    }
+
+    // Puts the filter on a widget of the form and on everything inside it (not on windows of
+    // their own, such as a message box or a combo's list, nor on another form); widgets made
+    // later are taken when they are first shown.
+    void watchTree(QWidget* root)
+    {
+        watch(root);
+        for (QObject* child : root->children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (widget && !widget->isWindow() && !qobject_cast<Form*>(widget))
+                watchTree(widget);
+        }
     }
 
 protected:
@@ -525,71 +564,148 @@ protected:
         case QEvent::KeyPress:
             return routeKey(watched, static_cast<QKeyEvent*>(event));
         case QEvent::Shortcut:
-            return shortcutOverruled(watched);
+            return !admits(static_cast<QWidget*>(watched), Input::AccessKey);
         case QEvent::MouseButtonPress:
+            return !admits(static_cast<QWidget*>(watched), Input::Press);
+        case QEvent::MouseButtonRelease:
+            return routeMouse(static_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event), Input::Release);
         case QEvent::MouseButtonDblClick:
-        case QEvent::MouseButtonRelease: {
-            // A press that does nothing takes its release with it (a double click comes as a
-            // second press).
-            if (event->type() == QEvent::MouseButtonRelease) {
-                if (std::exchange(overruledPress_, false))
-                    return true;
-            } else if ((overruledPress_ = pressOverruled(controlOf(watched)))) {
-                return true;
-            }
-            if (event->type() == QEvent::MouseButtonPress)
-                return false;
-            const auto it = routes_.constFind(watched);
-            if (it == routes_.constEnd())
-                return false;
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            auto* widget = static_cast<QWidget*>(watched);
-            if (mouse->button() != Qt::LeftButton || !widget->rect().contains(mouse->position().toPoint()))
-                return false;
-            call(event->type() == QEvent::MouseButtonRelease ? it->mouseClick : it->mouseDblClick);
+            return routeMouse(static_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event), Input::DoubleClick);
+        case QEvent::Wheel:
+            return routeWheel(static_cast<QWidget*>(watched), static_cast<QWheelEvent*>(event));
+        case QEvent::ChildPolished:
+            if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
+                child && !child->isWindow() && !qobject_cast<Form*>(child))
+                watchTree(child);
             return false;
-        }
         default:
             return false;
         }
     }
 
 private:
-    // The control a widget's presses belong to: a combo's line edit to the combo, a view's
-    // viewport to the view.
-    QObject* controlOf(QObject* watched) const
+    void watch(QWidget* widget)
     {
-        if (QObject* view = viewports_.value(watched))
-            return view;
-        return keyAliases_.value(watched, watched);
+        if (watched_.contains(widget))
+            return;
+        watched_.insert(widget);
+        widget->installEventFilter(this);
+        // The wheel never brings the focus (see admits): a combo or a spin box that would take
+        // it with the wheel takes it only as every other control does.
+        if (widget->focusPolicy() == Qt::WheelFocus)
+            widget->setFocusPolicy(Qt::StrongFocus);
+        connect(widget, &QObject::destroyed, this, [this, widget] { watched_.remove(widget); });
     }
 
-    // A button's access key (Alt and its underlined letter) presses it as a click does: the focus
-    // goes to the button first, with the handlers that go with it, and the button is pressed
-    // only when the focus stays there.
-    bool shortcutOverruled(QObject* watched)
+    // Whether the form's focus is in the control (the field its handlers saw last).
+    bool holds(QWidget* control) const
     {
-        auto* button = qobject_cast<QAbstractButton*>(watched);
-        if (!button || !routes_.contains(watched) || !button->isEnabled() || button->focusPolicy() == Qt::NoFocus)
-            return false;
-        if (field_ != button)
-            button->setFocus(Qt::ShortcutFocusReason);
-        return field_ != button;
+        return field_ && (field_ == control || control->isAncestorOf(field_));
     }
 
-    // Qt gives a control the focus before it hands it the press. When the handlers that ran for
-    // it (the field left, or the control's own guard) sent the focus to another field of the
-    // form, that field wins: the press does nothing more (it opens no list, presses no button).
-    bool pressOverruled(QObject* watched) const
+    // The wheel over these only moves what is in view: the rows of a grid or a list, a scroll
+    // area's contents, the pages of a tab bar. What they hold and what they show as chosen stay.
+    static bool scrolls(QWidget* control)
     {
-        if (!routes_.contains(watched))
+        return qobject_cast<QAbstractScrollArea*>(control) || qobject_cast<QScrollBar*>(control)
+            || qobject_cast<QTabBar*>(control);
+    }
+
+    // The one rule for input aimed at a control of the form: the control acts only when the
+    // form's focus is in it.
+    // - A press and an access key bring the focus to their control first, as for the user they
+    //   do: Qt gives the focus with the press, and the access key's is given here. The handlers
+    //   of that move run (the field left, the control's own guard) and may send the focus
+    //   elsewhere, and then the input does nothing more: no list opens, no button acts, no row
+    //   is chosen. Each leaving handler in a chain thus takes a press of its own.
+    // - A release and a double click (the second press) act where the focus is, so they do what
+    //   their press did.
+    // - The wheel never moves the focus: over the control the focus is in, it acts; over another
+    //   it changes nothing, though what scrolls scrolls.
+    // A control that does not take the focus the way the input comes (a tool button that takes
+    // no click focus, a tab bar) acts as it always does.
+    bool admits(QWidget* target, Input input)
+    {
+        QWidget* control = controlOf(target);
+        if (!control->isEnabled())
+            return true;
+        switch (input) {
+        case Input::Press:
+        case Input::Release:
+        case Input::DoubleClick:
+            if (!(control->focusPolicy() & Qt::ClickFocus))
+                return true;
+            return !field_ || holds(control);
+        case Input::AccessKey:
+            if (!qobject_cast<QAbstractButton*>(control) || control->focusPolicy() == Qt::NoFocus)
+                return true;
+            if (!holds(control))
+                ui::SetFocus(control);
+            return holds(control);
+        case Input::Wheel: {
+            if (scrolls(control))
+                return true;
+            const QWidget* focus = QApplication::focusWidget();
+            return holds(control) && focus && (focus == control || control->isAncestorOf(focus));
+        }
+        }
+        return true;
+    }
+
+    // A release is a click and a double click a double click for widgets without such signals
+    // (a label, a text box); a press is neither.
+    bool routeMouse(QWidget* watched, QMouseEvent* mouse, Input input)
+    {
+        if (!admits(watched, input))
+            return true;
+        const auto it = routes_.constFind(watched);
+        if (it == routes_.constEnd())
             return false;
-        auto* widget = static_cast<QWidget*>(watched);
-        if (!widget->isEnabled() || !(widget->focusPolicy() & Qt::ClickFocus))
+        if (mouse->button() != Qt::LeftButton || !watched->rect().contains(mouse->position().toPoint()))
             return false;
-        // The field the handlers left the focus in (Qt may not have it yet: after a message box
-        // the window gets the activation back later).
-        return field_ && field_ != widget && !widget->isAncestorOf(field_);
+        call(input == Input::Release ? it->mouseClick : it->mouseDblClick);
+        return false;
+    }
+
+    // The wheel goes to the control the focus is in. Over another one it does nothing there and
+    // goes on to the widgets around, one of which may scroll (the return's lines). Over the combo
+    // the focus is in, each notch is the arrow key: the choice moves one row, and whatever the
+    // arrow key runs runs.
+    bool routeWheel(QWidget* watched, QWheelEvent* event)
+    {
+        if (!admits(watched, Input::Wheel)) {
+            event->ignore();
+            return true;
+        }
+        auto* combo = qobject_cast<QComboBox*>(controlOf(watched));
+        if (!combo)
+            return false;
+        event->accept();
+        if (wheelCombo_ != combo)
+            wheelTurned_ = 0;
+        wheelCombo_ = combo;
+        wheelTurned_ += event->angleDelta().y();
+        while (qAbs(wheelTurned_) >= kWheelNotch) {
+            // A notch whose handlers took the focus elsewhere ends the turn.
+            if (!wheelCombo_ || !admits(wheelCombo_, Input::Wheel)) {
+                wheelTurned_ = 0;
+                break;
+            }
+            const bool up = wheelTurned_ > 0;
+            wheelTurned_ -= up ? kWheelNotch : -kWheelNotch;
+            const Qt::Key key = up ? Qt::Key_Up : Qt::Key_Down;
+            // The arrow key goes where a typed one goes: to the widget the focus is in.
+            QPointer<QWidget> receiver = QApplication::focusWidget();
+            if (!receiver || (receiver != wheelCombo_ && !wheelCombo_->isAncestorOf(receiver)))
+                receiver = wheelCombo_.data();
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(receiver, &press);
+            if (receiver) {
+                QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+                QCoreApplication::sendEvent(receiver, &release);
+            }
+        }
+        return true;
     }
 
     bool routeKey(QObject* watched, QKeyEvent* event)
@@ -633,10 +749,13 @@ private:
         return true;
     }
 
+    static constexpr int kWheelNotch = 120;   // the turn of one notch, in eighths of a degree
+
     QHash<QObject*, Routes> routes_;
     QHash<QObject*, QObject*> keyAliases_;
-    QHash<QObject*, QObject*> viewports_;   // a view's viewport -> the view
-    bool overruledPress_ = false;           // the last press was one that does nothing
+    QSet<QObject*> watched_;
+    QPointer<QComboBox> wheelCombo_;   // the combo the wheel turned last, and the turn not yet a notch
+    int wheelTurned_ = 0;
     bool replaying_ = false;
     QPointer<QWidget> field_;   // the control the form's focus is in
     bool entered_ = false;      // its GotFocus has run (not while the field before is being left, nor when passed over)
@@ -676,6 +795,8 @@ void Form::Load()
         return;
     loaded_ = true;
     everLoaded_ = true;
+    // The form's filter decides for all of its controls, those without handlers too.
+    router_->watchTree(this);
     // Enter must never press a default button of the form.
     for (QPushButton* button : findChildren<QPushButton*>()) {
         button->setAutoDefault(false);

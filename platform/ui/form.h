@@ -46,11 +46,24 @@
 //   redirects the focus therefore never runs inside itself. At most kFocusCascadeLimit moves are
 //   made in a row; the rest of a runaway cascade is dropped with a warning.
 //   When the LostFocus of the field left moves the focus, the control the user clicked or tabbed
-//   into is passed over: none of its handlers run (A lost, C got), and the press that came with
-//   it does nothing (it opens no list, presses no button). The focus ends where the handler sent
-//   it, and that field's GotFocus runs in full. Each leaving handler in a chain takes its own
-//   press. A press on a control whose own guard sent the focus elsewhere does nothing either.
+//   into is passed over: none of its handlers run (A lost, C got). The focus ends where the
+//   handler sent it, and that field's GotFocus runs in full.
 //   Outside any handler SetFocus moves the focus at once.
+//
+// Input aimed at a control (one event filter on every widget of the form decides)
+//   A control acts on the user's input only when the form's focus is in it:
+//   - a press and an access key (Alt and a button's letter) bring the focus to their control
+//     first; when the handlers of that move (the field left, the control's own guard) send the
+//     focus elsewhere, the press does nothing more (no list opens, no button acts, no row is
+//     chosen) and the button is not pressed. Each leaving handler in a chain thus takes a press
+//     of its own;
+//   - a release and a double click (the second press) do what their press did;
+//   - the wheel never moves the focus. Over the focused combo each notch is the arrow key (the
+//     choice moves one row and whatever the arrow key runs runs); over any other control the
+//     focus is not in, it changes nothing and goes on to the widgets around it, so grids, lists,
+//     scroll areas and tab bars still scroll under it.
+//   A control that takes no focus the way the input comes (a tool button, a tab bar) acts as
+//   always.
 //   Tests that call a handler directly can wrap the call in runHandler() to get the same order as
 //   a real event.
 //

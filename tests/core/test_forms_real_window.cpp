@@ -20,6 +20,7 @@
 #include "printing/frm_reportes.h"
 #include "support/clicks.h"
 #include "support/real_dialogs.h"
+#include "support/support.h"
 #include "worksheet/planillas_fixture.h"
 
 #include <QAbstractItemView>
@@ -29,6 +30,11 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QtTest>
@@ -191,6 +197,30 @@ void addStoredFuel(Program& p)
                                 "VALUES (1, '%1', '0', 'A', '105', 37486, 24, 423, 47)").arg(p.ws.prov1));
 }
 
+// Opens a form as its menu does (the older forms as MDI children), with what its lists need to
+// be open: on the worksheet forms, a document typed up to its date.
+ui::Form* openWithItsLists(Program& p, const QString& form)
+{
+    if (form == QLatin1String("frmPlanillas") || form == QLatin1String("frmIngresos") || form == QLatin1String("frmImpRep")) {
+        frmPlanillas* f = p.entryForm(form);
+        typeUpToTheDate(p, f);
+        return f;
+    }
+    if (form == QLatin1String("frmReportes"))
+        return p.open<frmReportes>(p.menu.mn00202);
+    if (form == QLatin1String("frmISR"))
+        return p.open<frmISR>(p.menu.ISR);
+    if (form == QLatin1String("frmReport01"))
+        return p.open<frmReport01>(p.menu.mn00501);
+    if (form == QLatin1String("frmContribuyente"))
+        return p.open<frmContribuyente>(p.menu.mn00101);
+    if (form == QLatin1String("frmProveedor"))
+        return p.open<frmProveedor>(p.menu.mn00103);
+    if (form == QLatin1String("frmGastos"))
+        return p.open<frmGastos>(p.menu.mn00102);
+    return p.show<frmImprime>();
+}
+
 } // namespace
 
 class TestFormsRealWindow : public QObject {
@@ -220,6 +250,13 @@ private slots:
     void leavingHandlersEndWhereTheyLead();
     void guardOfTheListClickedWinsOverTheClick_data();
     void guardOfTheListClickedWinsOverTheClick();
+    void wheelOverAControlTheFocusIsNotIn_data();
+    void wheelOverAControlTheFocusIsNotIn();
+    void wheelOverTheListsThenSave_data();
+    void wheelOverTheListsThenSave();
+    void wheelScrollsTheReturnsLines();
+    void catalogueGridsShowTheirKeysWhole_data();
+    void catalogueGridsShowTheirKeysWhole();
 };
 
 void TestFormsRealWindow::everyComboOpensWithNoHandler_data()
@@ -234,27 +271,7 @@ void TestFormsRealWindow::everyComboOpensWithNoHandler()
 {
     QFETCH(QString, form);
     Program p;
-    ui::Form* f = nullptr;
-    if (form == QLatin1String("frmPlanillas"))
-        typeUpToTheDate(p, p.open<frmPlanillas>(p.menu.mn00201)), f = MDIMenu::findForm<frmPlanillas>();
-    else if (form == QLatin1String("frmReportes"))
-        f = p.open<frmReportes>(p.menu.mn00202);
-    else if (form == QLatin1String("frmISR"))
-        f = p.open<frmISR>(p.menu.ISR);
-    else if (form == QLatin1String("frmReport01"))
-        f = p.open<frmReport01>(p.menu.mn00501);
-    else if (form == QLatin1String("frmContribuyente"))
-        f = p.open<frmContribuyente>(p.menu.mn00101);
-    else if (form == QLatin1String("frmProveedor"))
-        f = p.open<frmProveedor>(p.menu.mn00103);
-    else if (form == QLatin1String("frmGastos"))
-        f = p.open<frmGastos>(p.menu.mn00102);
-    else if (form == QLatin1String("frmIngresos"))
-        typeUpToTheDate(p, p.show<frmIngresos>()), f = MDIMenu::findForm<frmIngresos>();
-    else if (form == QLatin1String("frmImpRep"))
-        typeUpToTheDate(p, p.show<frmImpRep>()), f = MDIMenu::findForm<frmImpRep>();
-    else
-        f = p.show<frmImprime>();
+    ui::Form* f = openWithItsLists(p, form);
     QVERIFY(f);
 
     // Leaving the expense box sends the focus to the amount box: it is visited last.
@@ -1007,6 +1024,322 @@ void TestFormsRealWindow::guardOfTheListClickedWinsOverTheClick()
     QCOMPARE(f->focusedField()->objectName(), end);
     QCOMPARE(p.real.shown(), QStringList{message});
     QVERIFY(!c->view()->isVisible());
+}
+
+namespace {
+
+// What a form shows: every combo's row and text, every box's text, every check and option.
+QStringList shownState(ui::Form* f)
+{
+    QStringList out;
+    for (QWidget* w : f->findChildren<QWidget*>()) {
+        const QString name = w->objectName();
+        if (auto* combo = qobject_cast<QComboBox*>(w))
+            out << name + u'=' + QString::number(combo->currentIndex()) + u'|' + combo->currentText();
+        else if (auto* box = qobject_cast<QLineEdit*>(w); box && !qobject_cast<QComboBox*>(w->parentWidget()))
+            out << name + u'=' + box->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isCheckable())
+            out << name + u'=' + (button->isChecked() ? u'1' : u'0');
+    }
+    return out;
+}
+
+// Scrolls the main window's area, as a user does, until a control of a form wider or taller than
+// the area is in view.
+void bringIntoView(QWidget* w)
+{
+    auto* area = w->window()->findChild<QMdiArea*>();
+    if (!area)
+        return;
+    const QRect view = area->viewport()->rect();
+    const QRect at(w->mapTo(area->viewport(), QPoint()), w->size());
+    const auto shift = [](QScrollBar* bar, int first, int last, int room) {
+        if (last > room)
+            bar->setValue(bar->value() + last - room + 4);
+        else if (first < 0)
+            bar->setValue(bar->value() + first - 4);
+    };
+    shift(area->horizontalScrollBar(), at.left(), at.right(), view.width());
+    shift(area->verticalScrollBar(), at.top(), at.bottom(), view.height());
+}
+
+// Types a tax id into a catalogue's combo and confirms it with Enter, as the user does.
+void typeNit(ui::Form* f, QComboBox* combo, const QString& nit)
+{
+    standIn(f, combo);
+    QTest::keyClicks(QApplication::focusWidget(), nit);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+}
+
+} // namespace
+
+void TestFormsRealWindow::wheelOverAControlTheFocusIsNotIn_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("stand");   // the field the focus is in meanwhile
+    QTest::newRow("frmPlanillas") << "frmPlanillas" << "txtFecha";
+    QTest::newRow("frmIngresos") << "frmIngresos" << "txtFecha";
+    QTest::newRow("frmImpRep") << "frmImpRep" << "txtFecha";
+    QTest::newRow("frmReportes") << "frmReportes" << "cmdSalir";
+    QTest::newRow("frmISR") << "frmISR" << "casilla16";
+    QTest::newRow("frmReport01") << "frmReport01" << "cmdExit";
+    QTest::newRow("frmContribuyente") << "frmContribuyente" << "txtNombre";
+    QTest::newRow("frmProveedor") << "frmProveedor" << "txtNombre";
+    QTest::newRow("frmGastos") << "frmGastos" << "cmdSalir";
+    QTest::newRow("frmImprime") << "frmImprime" << "cmdExit";
+}
+
+// The wheel over any control but the one the focus is in (its lists above all) changes nothing,
+// takes no focus and runs no handler, whatever the control shows.
+void TestFormsRealWindow::wheelOverAControlTheFocusIsNotIn()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, stand);
+    Program p;
+    ui::Form* f = openWithItsLists(p, form);
+    QVERIFY(f);
+    // Something chosen in every list, that a wheel could change.
+    if (auto* print = qobject_cast<frmReportes*>(f)) {
+        pickTaxpayer(*print, p.ws.nitA);
+    } else if (auto* isr = qobject_cast<frmISR*>(f)) {
+        ui::runHandler([&] { isr->cmbContrib->setText(p.ws.nitA); });
+        enter([&](int& k) { isr->cmbContrib_KeyPress(k); });
+    } else if (auto* entry = qobject_cast<frmPlanillas*>(f)) {
+        ui::runHandler([&] { entry->cmbGasto->setBoundText(QStringLiteral("7")); });
+    } else if (auto* catalogue = qobject_cast<frmContribuyente*>(f)) {
+        typeNit(f, catalogue->cmbContrib, p.ws.nitB);
+    } else if (auto* suppliers = qobject_cast<frmProveedor*>(f)) {
+        typeNit(f, suppliers->cmbNit, p.ws.prov1);
+    } else if (auto* expenses = qobject_cast<frmGastos*>(f)) {
+        ui::runHandler([&] { expenses->cmbServicio->setBoundText(QStringLiteral("7")); });
+    } else {
+        auto* taxpayer = f->findChild<ui::DBCombo*>(QStringLiteral("cmbOrganizacion"));
+        QVERIFY(taxpayer);
+        ui::runHandler([&] { taxpayer->setBoundText(QStringLiteral("2")); });
+    }
+    QWidget* field = f->findChild<QWidget*>(stand);
+    QVERIFY(field);
+    standIn(f, field);
+    p.settle();
+    QWidget* focus = QApplication::focusWidget();
+    const QStringList before = shownState(f);
+
+    int wheeled = 0;
+    for (QWidget* w : f->findChildren<QWidget*>()) {
+        // The controls a user can reach, where they show (the return's lines scroll).
+        if (w == field || !w->isVisible() || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus
+            || qobject_cast<QComboBox*>(w->parentWidget()))
+            continue;
+        bringIntoView(w);
+        if (!w->visibleRegion().contains(w->rect().center()))
+            continue;
+        // Grids, lists, scroll areas and tab bars scroll: see the return's lines below.
+        if (qobject_cast<QAbstractScrollArea*>(w) || qobject_cast<QTabBar*>(w))
+            continue;
+        ++wheeled;
+        for (int notches : {-1, 1, 1}) {
+            support::wheel(w, notches);
+            const QString where = w->objectName() + QStringLiteral(": ");
+            QVERIFY2(p.trace.isEmpty(), qPrintable(where + p.trace.join(u' ')));
+            QVERIFY2(p.real.shown().isEmpty(), qPrintable(where + p.real.shown().join(u'|')));
+            QVERIFY2(QApplication::focusWidget() == focus, qPrintable(where + QApplication::focusWidget()->objectName()));
+            QCOMPARE(f->focusedField(), field);
+        }
+    }
+    QVERIFY(wheeled > 1);
+    QCOMPARE(shownState(f), before);
+}
+
+void TestFormsRealWindow::wheelOverTheListsThenSave_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QStringList>("lists");    // a notch down over each, with the focus elsewhere
+    QTest::addColumn<QString>("query");        // what is stored then
+    QTest::addColumn<QString>("stored");
+    const QString detail = QStringLiteral("SELECT Provee, Tipo, Serie, Gasto, Monto, Galon FROM Planilla_Det WHERE NoDoc = '104'");
+    const QStringList entryLists{"cmbGasto", "cmbTipo", "cmbProvee", "cmbNProvee", "cmbContrib"};
+    const QString prov1 = nit(5000001);
+    QTest::newRow("entry form, Alimentación") << "frmPlanillas" << "Alimentación 150.00" << entryLists << detail
+                                              << prov1 + QStringLiteral("|0|A|1|150.0|<null>");
+    QTest::newRow("entry form, Diesel") << "frmPlanillas" << "Diesel 300.00 at 30.00" << entryLists << detail
+                                        << prov1 + QStringLiteral("|0|A|27|287.0|30.0");
+    QTest::newRow("older entry form, Alimentación") << "frmIngresos" << "Alimentación 150.00" << entryLists << detail
+                                                    << prov1 + QStringLiteral("|0|A|1|150.0|<null>");
+    QTest::newRow("expense types, a rename") << "frmGastos" << "Educación superior" << QStringList{"cmbServicio"}
+                                             << "SELECT Codigo, Descripcion FROM Gastos WHERE Codigo IN (7, 20) ORDER BY Codigo"
+                                             << QStringLiteral("7|Educación superior\n20|Electrodomésticos");
+    QTest::newRow("taxpayers") << "frmContribuyente" << "JUAN PEREZ" << QStringList{"cmbContrib"}
+                               << "SELECT Nit, Nombre, Calle FROM Contribuyentes WHERE Nombre = 'JUAN PEREZ'"
+                               << nit(1000009) + QStringLiteral("|JUAN PEREZ|Calle Tolvania 5");
+    QTest::newRow("suppliers") << "frmProveedor" << "FERRETERIA TOLVANIA" << QStringList{"cmbNit"}
+                               << "SELECT Nit, Nombre FROM Proveedores WHERE Nombre = 'FERRETERIA TOLVANIA'"
+                               << nit(5000009) + QStringLiteral("|FERRETERIA TOLVANIA");
+}
+
+// A document typed in full, a notch of the wheel over each list with the focus elsewhere, then
+// "Grabar": what was typed is stored.
+void TestFormsRealWindow::wheelOverTheListsThenSave()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, document);
+    QFETCH(QStringList, lists);
+    QFETCH(QString, query);
+    QFETCH(QString, stored);
+    Program p;
+    ui::Form* f = nullptr;
+    if (form == QLatin1String("frmGastos")) {
+        auto* g = p.open<frmGastos>(p.menu.mn00102);
+        f = g;
+        // Picked from the grid, renamed, and left with Tab.
+        int row = 0;
+        while (row < g->DBGrid1->rowCount() && g->DBGrid1->text(row, 0) != QStringLiteral("Educación"))
+            ++row;
+        QVERIFY(row < g->DBGrid1->rowCount());
+        g->DBGrid1->scrollTo(g->DBGrid1->model()->index(row, 0));
+        support::doubleClick(g->DBGrid1->viewport(), g->DBGrid1->cellRect(row, 0).center());
+        QTRY_COMPARE(g->cmbServicio->Text(), QStringLiteral("Educación"));
+        standIn(f, g->cmbServicio);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" superior"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_VERIFY(f->focusedField() != g->cmbServicio);
+    } else if (form == QLatin1String("frmContribuyente") || form == QLatin1String("frmProveedor")) {
+        f = form == QLatin1String("frmContribuyente") ? static_cast<ui::Form*>(p.open<frmContribuyente>(p.menu.mn00101))
+                                                      : p.open<frmProveedor>(p.menu.mn00103);
+        auto* combo = f->findChild<QComboBox*>(lists.first());
+        typeNit(f, combo, form == QLatin1String("frmContribuyente") ? nit(1000009) : nit(5000009));
+        QTRY_COMPARE(f->focusedField()->objectName(), QStringLiteral("txtNombre"));
+        QTest::keyClicks(QApplication::focusWidget(), document);
+        if (auto* street = f->findChild<QLineEdit*>(QStringLiteral("txtDireccion"))) {
+            standIn(f, street);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Calle Tolvania 5"));
+        }
+    } else {
+        auto* entry = p.entryForm(form);
+        f = entry;
+        typeUpToTheDate(p, entry);
+        const bool fuel = document.startsWith(QLatin1String("Diesel"));
+        ui::runHandler([&] { entry->cmbGasto->setBoundText(fuel ? QStringLiteral("27") : QStringLiteral("1")); });
+        standIn(f, entry->txtCantidad);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), fuel ? QStringLiteral("300.00") : QStringLiteral("150.00"));
+        if (fuel) {
+            // The price confirmed with Enter works "Total Sin IDP" out and moves on to "Grabar".
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_COMPARE(f->focusedField(), static_cast<QWidget*>(entry->txtUnitario));
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("30.00"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_COMPARE(f->focusedField(), static_cast<QWidget*>(entry->cmdGrabar));
+            QCOMPARE(entry->txtCalculos->Text(), QStringLiteral("287.00"));
+        }
+    }
+    p.settle();
+    QWidget* field = f->focusedField();
+    QVERIFY(field);
+    const QStringList before = shownState(f);
+
+    for (const QString& name : lists) {
+        auto* list = f->findChild<QComboBox*>(name);
+        QVERIFY2(list && list->isVisible(), qPrintable(name));
+        bringIntoView(list);
+        support::wheel(list, -1);
+        QCOMPARE(f->focusedField(), field);
+    }
+    QCOMPARE(shownState(f), before);
+    QCOMPARE(p.trace, QStringList());
+
+    auto* save = f->findChild<QAbstractButton*>(QStringLiteral("cmdGrabar"));
+    QVERIFY(save);
+    bringIntoView(save);
+    support::click(save);
+    QTRY_COMPARE(support::plainQuery(p.ws.db.path(), query), stored);
+    QCOMPARE(p.real.shown(), QStringList());
+}
+
+// The return's lines scroll under the wheel wherever the pointer is on them, and the box the
+// focus is in keeps it.
+void TestFormsRealWindow::wheelScrollsTheReturnsLines()
+{
+    Program p;
+    auto* f = p.open<frmISR>(p.menu.ISR);
+    ui::runHandler([&] { f->cmbContrib->setText(p.ws.nitA); });
+    enter([&](int& k) { f->cmbContrib_KeyPress(k); });
+    QTRY_COMPARE(f->focusedField(), static_cast<QWidget*>(f->casilla16));
+    // A window too short for every line.
+    f->subWindow()->resize(f->subWindow()->width(), 300);
+    auto* lines = f->findChild<QScrollArea*>(QStringLiteral("scrollLines"));
+    QVERIFY(lines);
+    QTRY_VERIFY(lines->verticalScrollBar()->maximum() > 0);
+    lines->verticalScrollBar()->setValue(0);
+    p.settle();
+    const QStringList before = shownState(f);
+
+    // Over a line's box the focus is not in, and over the one it is in.
+    for (QWidget* over : {static_cast<QWidget*>(f->casilla17), static_cast<QWidget*>(f->casilla16)}) {
+        const int at = lines->verticalScrollBar()->value();
+        bringIntoView(over);
+        QVERIFY(over->visibleRegion().contains(over->rect().center()));
+        support::wheel(over, -1);
+        QVERIFY2(lines->verticalScrollBar()->value() > at, qPrintable(over->objectName()));
+        lines->verticalScrollBar()->setValue(0);
+    }
+    QCOMPARE(f->focusedField(), static_cast<QWidget*>(f->casilla16));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->casilla16));
+    QCOMPARE(p.trace, QStringList());
+    QCOMPARE(shownState(f), before);
+}
+
+void TestFormsRealWindow::catalogueGridsShowTheirKeysWhole_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("grid");
+    QTest::newRow("taxpayers") << "frmContribuyente" << "grdConsulta";
+    QTest::newRow("suppliers") << "frmProveedor" << "grdConsulta";
+    QTest::newRow("expense types") << "frmGastos" << "DBGrid1";
+}
+
+// A catalogue's grid, once its tab shows, sizes its columns to their headings and contents: the
+// key (the tax id, the description) shows whole on every row, and so does every other column
+// (the grid scrolls sideways when they are wider than the grid).
+void TestFormsRealWindow::catalogueGridsShowTheirKeysWhole()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, grid);
+    Program p;
+    const QString longNit = QStringLiteral("12345678901231");   // 14 characters, the most a tax id holds
+    QVERIFY(Biblio::ValidaNit(longNit));
+    p.ws.db.exec(QStringLiteral(
+        "INSERT INTO Contribuyentes (Nit, Nombre, Calle, Casa, Depto) VALUES ('%1', 'CONTRIBUYENTE DE NOMBRE LARGO DE TOLVANIA', "
+        "'Avenida Principal de San Tolvan', '12-40', 'Tolvania');"
+        "INSERT INTO Proveedores (Nit, Nombre) VALUES ('%1', 'DISTRIBUIDORA DE PAPELERIA Y UTILES DE TOLVANIA');")
+                     .arg(longNit));
+    ui::Form* f = form == QLatin1String("frmContribuyente") ? static_cast<ui::Form*>(p.open<frmContribuyente>(p.menu.mn00101))
+                : form == QLatin1String("frmProveedor")     ? static_cast<ui::Form*>(p.open<frmProveedor>(p.menu.mn00103))
+                                                            : p.open<frmGastos>(p.menu.mn00102);
+    auto* g = f->findChild<ui::DBGrid*>(grid);
+    QVERIFY(g);
+    if (auto* tabs = f->findChild<QTabWidget*>(QStringLiteral("SSTab1"))) {
+        QVERIFY(!g->isVisible());
+        support::click(tabs->tabBar(), tabs->tabBar()->tabRect(1).center());
+    }
+    QTRY_VERIFY(g->isVisible());
+    QTest::qWait(30);
+    QVERIFY(g->rowCount() > 2);
+    // What the view draws of a cell's text: the cell less its grid line and the margins each side.
+    const int margins = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1) + 1;
+    const auto whole = [&](int row, int column) {
+        return g->fontMetrics().horizontalAdvance(g->text(row, column)) + margins <= g->columnWidth(column);
+    };
+    QString longest;
+    for (int row = 0; row < g->rowCount(); ++row) {
+        if (g->text(row, 0).size() > longest.size())
+            longest = g->text(row, 0);
+        for (int column = 0; column < g->columnCount(); ++column)
+            QVERIFY2(whole(row, column), qPrintable(g->headerText(column) + QStringLiteral(": ") + g->text(row, column)));
+    }
+    if (form != QLatin1String("frmGastos"))
+        QCOMPARE(longest, longNit);
 }
 
 QTEST_MAIN(TestFormsRealWindow)

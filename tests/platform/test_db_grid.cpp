@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -20,6 +21,8 @@ private slots:
     void captionLeavesTheToolTip();
     void numbersStandRight_data();
     void numbersStandRight();
+    void columnsGiveWayOnlyToFit_data();
+    void columnsGiveWayOnlyToFit();
 };
 
 namespace {
@@ -267,6 +270,65 @@ void TestDbGrid::numbersStandRight()
     const QVariant alignment = grid->model()->data(grid->model()->index(0, column), Qt::TextAlignmentRole);
     const bool standsRight = alignment.isValid() && (alignment.toInt() & Qt::AlignRight);
     QCOMPARE(standsRight, right);
+}
+
+void TestDbGrid::columnsGiveWayOnlyToFit_data()
+{
+    QTest::addColumn<QString>("room");       // "all", "key and headings", "less than the headings"
+    QTest::addColumn<bool>("key");           // the tax id is the grid's key column
+    QTest::addColumn<bool>("nitWhole");
+    QTest::addColumn<bool>("nameWhole");
+    QTest::addColumn<bool>("fits");          // the columns fit the grid (no sideways scrolling)
+    QTest::newRow("room for all") << "all" << false << true << true << true;
+    QTest::newRow("room for the key and the headings") << "key and headings" << true << true << false << true;
+    QTest::newRow("the same room, no key: the widest give way") << "key and headings" << false << false << false << true;
+    QTest::newRow("less room than the headings: nothing is cut") << "less than the headings" << false << true << true << false;
+}
+
+// Columns as wide as their headings and contents; when the grid is narrower, the widest give way
+// (a key column never) so that the columns fit, and when not even the headings fit, none gives
+// way and the grid scrolls sideways.
+void TestDbGrid::columnsGiveWayOnlyToFit()
+{
+    QFETCH(QString, room);
+    QFETCH(bool, key);
+    QFETCH(bool, nitWhole);
+    QFETCH(bool, nameWhole);
+    QFETCH(bool, fits);
+    support::TestDatabase t;
+    t.exec(QStringLiteral("INSERT INTO Proveedores (Nit, Nombre) VALUES ('12345678901231', "
+                          "'DISTRIBUIDORA DE PAPELERIA Y UTILES DE TOLVANIA'), ('19', 'Uno')"));
+    ui::Form form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* dt = new ui::DataControl(&form);
+    auto* grid = new ui::DBGrid(&form);
+    layout->addWidget(grid);
+    layout->addStretch();
+    grid->addColumn(QStringLiteral("Nit"), QStringLiteral("Nit"));
+    grid->addColumn(QStringLiteral("Nombre"), QStringLiteral("Nombre"));
+    grid->setDataSource(dt);
+    if (key)
+        grid->setKeyColumns({0});
+    bindTo(dt, t, QStringLiteral("SELECT * FROM Proveedores ORDER BY Nit"));
+    form.resize(900, 300);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    // What the view draws of a cell's text: the cell less its grid line and the margins each side.
+    const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
+    const QFontMetrics metrics = grid->fontMetrics();
+    const int nitNeeds = metrics.horizontalAdvance(grid->text(0, 0)) + margins;
+    const int nameNeeds = metrics.horizontalAdvance(grid->text(0, 1)) + margins;
+    const int nameHeading = grid->horizontalHeader()->sectionSizeHint(1);
+    const int headings = grid->horizontalHeader()->sectionSizeHint(0) + nameHeading;
+    const int width = room == QLatin1String("all")              ? nitNeeds + nameNeeds + 40
+                    : room == QLatin1String("key and headings") ? nitNeeds + nameHeading + 10
+                                                                : headings - 10;
+    grid->setFixedWidth(width + grid->width() - grid->viewport()->width());
+    QTRY_COMPARE(grid->viewport()->width(), width);
+    QCOMPARE(grid->columnWidth(0) >= nitNeeds, nitWhole);
+    QCOMPARE(grid->columnWidth(1) >= nameNeeds, nameWhole);
+    QCOMPARE(grid->columnWidth(0) + grid->columnWidth(1) <= width, fits);
 }
 
 QTEST_MAIN(TestDbGrid)

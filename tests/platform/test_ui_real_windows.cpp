@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPushButton>
@@ -24,7 +25,7 @@
 
 namespace {
 
-// Three text boxes, a data combo, a plain combo and a button, all logging their handlers.
+// Three text boxes, a data combo, a plain combo, a button and a list, all logging their handlers.
 class Fields : public ui::Form {
 public:
     Fields()
@@ -43,16 +44,20 @@ public:
         add(txtC = new QLineEdit, "txtC");
         add(cmbData = new ui::DBCombo, "cmbData");
         add(cmbPlain = new QComboBox, "cmbPlain");
-        add(cmdOk = new QPushButton(QStringLiteral("Ok")), "cmdOk");
+        add(cmdOk = new QPushButton(QStringLiteral("&Ok")), "cmdOk");
+        add(lstItems = new QListWidget, "lstItems");
         for (const QString& item : {QStringLiteral("uno"), QStringLiteral("dos"), QStringLiteral("tres")}) {
             cmbData->addItem(item, item.toUpper());
             cmbPlain->addItem(item);
+            lstItems->addItem(item);
         }
         cmbData->setCurrentIndex(-1);
         cmbData->setText(QString());
         onClick(cmbData, [this] { log << QStringLiteral("cmbData_Click"); });
         onClick(cmbPlain, [this] { log << QStringLiteral("cmbPlain_Click"); });
         onClick(cmdOk, [this] { log << QStringLiteral("cmdOk_Click"); });
+        onClick(lstItems, [this] { log << QStringLiteral("lstItems_Click"); });
+        onDblClick(lstItems, [this] { log << QStringLiteral("lstItems_DblClick"); });
     }
     QLineEdit* txtA;
     QLineEdit* txtB;
@@ -60,6 +65,7 @@ public:
     ui::DBCombo* cmbData;
     QComboBox* cmbPlain;
     QPushButton* cmdOk;
+    QListWidget* lstItems;
     QStringList log;
     QHash<QString, std::function<void()>> onEnter;
 };
@@ -104,6 +110,10 @@ private slots:
     void inputAndMessageBoxesBreakLines();
     void buttonPressedWhenABoxOpensIsLetGo();
     void saveDialogOffersTheNameWideEnough();
+    void inputAimedAtAFieldPassedOver_data();
+    void inputAimedAtAFieldPassedOver();
+    void wheelGoesToTheFieldTheFocusIsIn_data();
+    void wheelGoesToTheFieldTheFocusIsIn();
 };
 
 void TestUiRealWindows::comboListIsNotLeavingTheField_data()
@@ -411,6 +421,144 @@ void TestUiRealWindows::buttonPressedWhenABoxOpensIsLetGo()
     // The release went to the box; the button is drawn up again, and clicks nothing.
     QTRY_VERIFY(!w.f.cmdOk->isDown());
     QVERIFY(!w.f.log.contains(QStringLiteral("cmdOk_Click")));
+}
+
+void TestUiRealWindows::inputAimedAtAFieldPassedOver_data()
+{
+    QTest::addColumn<QString>("leaving");     // what leaving txtA does: "stays", "to txtC", "back to txtA"
+    QTest::addColumn<QStringList>("steps");   // "click X", "double click X", "alt O" (the button's access key)
+    QTest::addColumn<QStringList>("log");     // what the form's handlers did, in order
+    QTest::addColumn<int>("listRow");         // the list's current row at the end (it starts on 0)
+    const QStringList passedTwice{"txtA-", "txtA+", "txtA-", "txtA+"};
+    // A single press is a press, never half of a double click.
+    QTest::newRow("one click on a box with a double-click handler")
+        << "stays" << QStringList{"click txtB"} << QStringList{"txtA-", "txtB+", "txtB_Click"} << 0;
+    // The release of a press that did nothing does nothing either.
+    QTest::newRow("click on a box passed over") << "to txtC" << QStringList{"click txtB"} << QStringList{"txtA-", "txtC+"} << 0;
+    // A press that did nothing takes only its own release with it: the next click acts.
+    QTest::newRow("a click after one that did nothing")
+        << "to txtC" << QStringList{"click cmdOk", "click cmdOk"}
+        << QStringList{"txtA-", "txtC+", "txtC-", "cmdOk+", "cmdOk_Click"} << 0;
+    QTest::newRow("access keys: the first passed over, the second pressing")
+        << "to txtC" << QStringList{"alt O", "alt O"} << QStringList{"txtA-", "txtC+", "txtC-", "cmdOk+", "cmdOk_Click"} << 0;
+    // Both presses of a double click are passed over when the field left keeps the focus: the
+    // double click (the second press) chooses no row and runs no handler either.
+    QTest::newRow("double click on a list passed over") << "back to txtA" << QStringList{"double click lstItems"} << passedTwice << 0;
+    QTest::newRow("double click on a box passed over") << "back to txtA" << QStringList{"double click txtB"} << passedTwice << 0;
+    QTest::newRow("double click on a list")
+        << "stays" << QStringList{"double click lstItems"}
+        << QStringList{"txtA-", "lstItems+", "lstItems_Click", "lstItems_DblClick"} << 2;
+}
+
+// Input aimed at a control the focus does not end in does nothing; the control the focus ends
+// in takes the input once. Clicks and keys go through the window, as a user's do.
+void TestUiRealWindows::inputAimedAtAFieldPassedOver()
+{
+    QFETCH(QString, leaving);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, log);
+    QFETCH(int, listRow);
+    Window w;
+    w.f.lstItems->setCurrentRow(0);
+    // A text box has no click signals: the form routes its mouse clicks itself.
+    w.f.onClick(w.f.txtB, [&] { w.f.log << QStringLiteral("txtB_Click"); });
+    w.f.onDblClick(w.f.txtB, [&] { w.f.log << QStringLiteral("txtB_DblClick"); });
+    if (leaving != QLatin1String("stays")) {
+        QWidget* next = leaving == QLatin1String("to txtC") ? w.f.txtC : w.f.txtA;
+        w.f.onLostFocus(w.f.txtA, [&w, next] {
+            w.f.log << QStringLiteral("txtA-");
+            w.f.SetFocus(next);
+        });
+    }
+    w.f.log.clear();
+
+    for (const QString& step : steps) {
+        if (step == QLatin1String("alt O")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
+            continue;
+        }
+        QWidget* target = w.f.findChild<QWidget*>(step.section(u' ', -1));
+        QVERIFY2(target, qPrintable(step));
+        QPoint at;
+        if (target == w.f.lstItems) {
+            at = w.f.lstItems->visualItemRect(w.f.lstItems->item(2)).center();
+            target = w.f.lstItems->viewport();
+        }
+        if (step.startsWith(QLatin1String("double click ")))
+            support::doubleClick(target, at);
+        else
+            support::click(target, at);
+    }
+    // A button's access key clicks it a moment later, as the button is drawn pressed and let go.
+    QTRY_COMPARE(w.f.log, log);
+    QTest::qWait(30);
+    QCOMPARE(w.f.log, log);
+    QCOMPARE(w.f.lstItems->currentRow(), listRow);
+}
+
+void TestUiRealWindows::wheelGoesToTheFieldTheFocusIsIn_data()
+{
+    QTest::addColumn<QString>("combo");
+    QTest::addColumn<int>("start");              // its row before (-1: none, an empty text)
+    QTest::addColumn<QString>("after");          // its text after one notch down with the focus in it
+    QTest::addColumn<QStringList>("notchLog");   // what that notch runs
+    QTest::newRow("data combo") << "cmbData" << -1 << "uno" << QStringList{"cmbData_Change"};
+    QTest::newRow("plain combo") << "cmbPlain" << 1 << "tres" << QStringList{"cmbPlain_Change", "cmbPlain_Click"};
+}
+
+// The wheel goes to the field the focus is in. Over a combo the focus is not in it changes
+// nothing and takes no focus; over the combo the focus is in, a notch is the arrow key.
+void TestUiRealWindows::wheelGoesToTheFieldTheFocusIsIn()
+{
+    QFETCH(QString, combo);
+    QFETCH(int, start);
+    QFETCH(QString, after);
+    QFETCH(QStringList, notchLog);
+    Window w;
+    auto* c = w.f.findChild<QComboBox*>(combo);
+    QVERIFY(c);
+    w.f.onChange(c, [&] { w.f.log << combo + QStringLiteral("_Change"); });
+    const auto reset = [&] {
+        c->setCurrentIndex(start);
+        if (start < 0)
+            c->setEditText(QString());
+        w.f.log.clear();
+    };
+    reset();
+    const QString before = c->currentText();
+
+    // With the focus in the text box: down, up, up, over the text and over the arrow.
+    for (const QPoint at : {QPoint(), support::comboArrow(c)}) {
+        for (int notches : {-1, 1, 1}) {
+            support::wheel(c, notches, at);
+            QCOMPARE(c->currentIndex(), start);
+            QCOMPARE(c->currentText(), before);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.f.txtA));
+            QCOMPARE(w.f.focusedField(), static_cast<QWidget*>(w.f.txtA));
+            QCOMPARE(w.f.log, QStringList());
+        }
+    }
+
+    // With the focus in the combo, a notch down is the down arrow: the same row is chosen and
+    // the same handlers run.
+    ui::SetFocus(c);
+    QTRY_COMPARE(w.f.focusedField(), static_cast<QWidget*>(c));
+    reset();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(c->currentText(), after);
+    QCOMPARE(w.f.log, notchLog);
+    reset();
+    support::wheel(c, -1);
+    QCOMPARE(c->currentText(), after);
+    QCOMPARE(w.f.log, notchLog);
+    QCOMPARE(w.f.focusedField(), static_cast<QWidget*>(c));
+    // A notch up is the up arrow; a turn of two notches moves two rows.
+    const int row = c->currentIndex();
+    support::wheel(c, 1);
+    QCOMPARE(c->currentIndex(), row - 1 < 0 ? row : row - 1);
+    c->setCurrentIndex(0);
+    support::wheel(c, -2);
+    QCOMPARE(c->currentIndex(), 2);
 }
 
 QTEST_MAIN(TestUiRealWindows)
