@@ -16,6 +16,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
@@ -122,15 +123,22 @@ std::optional<qint64> tryNumber(F&& f)
     return std::nullopt;
 }
 
-// The terms of the key of a CREATE INDEX text, as written between the parentheses after its table
-// (each without its COLLATE, ASC or DESC); none when the text is not of that shape.
-QStringList keyTerms(const QString& sql)
+// The key of an index as its CREATE INDEX text writes it: the terms between the parentheses
+// after its table (each without its COLLATE, ASC or DESC), and the condition of a partial index.
+struct IndexKey {
+    QStringList terms;   // empty where the text is not of that shape
+    QString where;
+};
+
+IndexKey indexKey(const QString& sql)
 {
-    QStringList terms;
+    IndexKey key;
     QString term;
     int depth = 0;
     QChar quote;
-    for (const QChar c : sql) {
+    qsizetype end = -1;
+    for (qsizetype i = 0; i < sql.size() && end < 0; ++i) {
+        const QChar c = sql.at(i);
         if (!quote.isNull()) {
             if (c == quote)
                 quote = QChar();
@@ -143,30 +151,44 @@ QStringList keyTerms(const QString& sql)
                 continue;
         } else if (c == QLatin1Char(')')) {
             if (--depth == 0) {
-                terms << term;
+                key.terms << term;
+                end = i + 1;
                 break;
             }
         } else if (c == QLatin1Char(',') && depth == 1) {
-            terms << term;
+            key.terms << term;
             term.clear();
             continue;
         }
         if (depth > 0)
             term += c;
     }
+    if (end < 0)
+        return {};
     static const QRegularExpression tail(QStringLiteral(R"((\s+COLLATE\s+\S+)?(\s+(ASC|DESC))?\s*$)"),
                                          QRegularExpression::CaseInsensitiveOption);
-    for (QString& t : terms)
+    for (QString& t : key.terms)
         t = t.remove(tail).trimmed();
-    return depth == 0 ? terms : QStringList();
+    static const QRegularExpression where(QStringLiteral(R"(^\s*WHERE\s+(.*?)\s*;?\s*$)"),
+                                          QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = where.match(sql.mid(end));
+    if (m.hasMatch())
+        key.where = m.captured(1);
+    return key;
 }
+
+// A table with rows under numbers, and its indexes.
+struct IndexedTable {
+    qint64 root = 0;
+    QList<pages::Index> indexes;
+};
 
 // The tables of a file that have indexes, by name: their first pages and their indexes as their
 // pages are read. keys, when given, receives under each index's name the expressions of its key
-// (empty where one cannot be told).
-QMap<QString, pages::IndexedTable> indexedTables(Connection& conn, QHash<QString, QStringList>* keys = nullptr)
+// (empty where one cannot be told) and its condition.
+QMap<QString, IndexedTable> indexedTables(Connection& conn, QHash<QString, IndexKey>* keys = nullptr)
 {
-    QMap<QString, pages::IndexedTable> tables;
+    QMap<QString, IndexedTable> tables;
     QHash<QString, int> indexAt;   // by name, where among its table's
     Statement st(conn, QStringLiteral(
         "SELECT t.name, t.rootpage, i.name, i.rootpage, l.partial, x.\"desc\", x.coll, x.name, i.sql FROM sqlite_master t "
@@ -176,7 +198,7 @@ QMap<QString, pages::IndexedTable> indexedTables(Connection& conn, QHash<QString
         "WHERE t.type = 'table' AND t.rootpage > 0 AND t.sql NOT LIKE '%WITHOUT%ROWID%' "
         "ORDER BY t.rowid, i.rowid, x.seqno"));
     while (st.step()) {
-        pages::IndexedTable& table = tables[st.rawValue(0).toString()];
+        IndexedTable& table = tables[st.rawValue(0).toString()];
         table.root = st.rawValue(1).toLongLong();
         const QString index = st.rawValue(2).toString();
         if (!indexAt.contains(index)) {
@@ -190,11 +212,50 @@ QMap<QString, pages::IndexedTable> indexedTables(Connection& conn, QHash<QString
         if (keys) {
             // A column by its name; an expression as the definition writes it.
             const QVariant column = st.rawValue(7);
-            const QString term = column.isNull() ? keyTerms(st.rawValue(8).toString()).value(order.size() - 1) : quoteName(column.toString());
-            (*keys)[index] << term;
+            const IndexKey written = indexKey(st.rawValue(8).toString());
+            IndexKey& key = (*keys)[index];
+            key.terms << (column.isNull() ? written.terms.value(order.size() - 1) : quoteName(column.toString()));
+            key.where = written.where;
         }
     }
     return tables;
+}
+
+// The engine's side of the check of the indexes: zal_entries(key values..., rowid) sums up the
+// entries the rows of a table make in an index, as the pages' side sums up those it holds.
+void entriesStep(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    auto* digest = static_cast<pages::Digest*>(sqlite3_aggregate_context(context, sizeof(pages::Digest)));
+    if (!digest)
+        return;
+    pages::EntryHash h;
+    for (int i = 0; i < argc; ++i) {
+        switch (sqlite3_value_type(argv[i])) {
+        case SQLITE_INTEGER:
+            h.integer(sqlite3_value_int64(argv[i]));
+            break;
+        case SQLITE_FLOAT:
+            h.real(sqlite3_value_double(argv[i]));
+            break;
+        case SQLITE_TEXT:
+            h.text(reinterpret_cast<const char*>(sqlite3_value_text(argv[i])), sqlite3_value_bytes(argv[i]));
+            break;
+        case SQLITE_BLOB:
+            h.blob(static_cast<const char*>(sqlite3_value_blob(argv[i])), sqlite3_value_bytes(argv[i]));
+            break;
+        default:
+            h.null();
+            break;
+        }
+    }
+    digest->add(h.value());
+}
+
+void entriesFinal(sqlite3_context* context)
+{
+    const auto* digest = static_cast<pages::Digest*>(sqlite3_aggregate_context(context, 0));
+    const pages::Digest sum = digest ? *digest : pages::Digest();
+    sqlite3_result_blob(context, &sum, int(sizeof sum), SQLITE_TRANSIENT);
 }
 
 // Binds a value read from the pages.
@@ -401,6 +462,17 @@ private:
     std::function<bool(const pages::Row&)> test_;
 };
 
+// The entries of each index whose tree reads whole and in its order (none for any other): only
+// such an index tells how many rows its table had.
+QList<std::optional<pages::IndexEntries>> orderedIndexes(const QString& path, const QList<pages::Index>& indexes)
+{
+    QList<std::optional<pages::IndexEntries>> read = pages::readIndexes(path, indexes);
+    for (std::optional<pages::IndexEntries>& entries : read)
+        if (entries && !entries->ordered)
+            entries.reset();
+    return read;
+}
+
 // What the damaged file still tells of a table's size.
 struct TableSize {
     std::optional<qint64> count;   // its number of rows, when the table's own pages read whole
@@ -545,7 +617,7 @@ std::optional<qint64> lostRows(const TableCopy& copy, const TableSize& size, con
 // The indexes of the damaged file that are the table's own: those that hold the entry the
 // repaired file's index of the same name holds for each row kept (the page of another index of
 // entries of the same kind can stand in the place of an index).
-QList<const pages::IndexEntries*> ownIndexes(const TableSize& size, const pages::IndexedTable& repaired, const QString& path)
+QList<const pages::IndexEntries*> ownIndexes(const TableSize& size, const IndexedTable& repaired, const QString& path)
 {
     QList<pages::Index> mine;
     QList<const pages::IndexEntries*> theirs;
@@ -558,7 +630,7 @@ QList<const pages::IndexEntries*> ownIndexes(const TableSize& size, const pages:
         }
     }
     QList<const pages::IndexEntries*> own;
-    const QList<std::optional<pages::IndexEntries>> read = pages::readIndexes(path, mine);
+    const QList<std::optional<pages::IndexEntries>> read = orderedIndexes(path, mine);
     for (int i = 0; i < read.size(); ++i) {
         if (read.at(i) && std::all_of(read.at(i)->records.cbegin(), read.at(i)->records.cend(),
                                       [&](const QByteArray& record) { return theirs.at(i)->records.contains(record); }))
@@ -658,7 +730,7 @@ bool isMark(const pages::Row& row)
 
 // The marks and the suppliers have rows of the same kinds: a page of rows holds the marks only
 // when its keys are the marks' own.
-std::function<bool(const pages::Row&)> marksTest(const QString& table)
+std::function<bool(const pages::Row&)> marksRule(const QString& table)
 {
     const bool marks = table == QLatin1String("zal_sistema");
     if (!marks && table != QLatin1String("Proveedores"))
@@ -683,7 +755,7 @@ pages::Table sequenceShape(qint64 root, const QStringList& tables)
     t.name = QStringLiteral("sqlite_sequence");
     t.root = root;
     t.columns = {{pages::Column::Text, 0}, {pages::Column::Number, 0}};
-    t.fits = [tables](const pages::Row& row) {
+    t.rule = [tables](const pages::Row& row) {
         return row.values.at(1).kind == pages::Value::Integer && tables.contains(pages::textOf(row.values.at(0)));
     };
     return t;
@@ -711,7 +783,7 @@ void createObject(Connection& target, const QString& sql)
 
 // The indexes of the tables as the definitions make them, on the first pages the damaged file
 // gives them (roots, by name in lower case; 0 where it does not tell).
-QMap<QString, pages::IndexedTable> indexesOf(const QList<Object>& objects, const QHash<QString, qint64>& roots)
+QMap<QString, IndexedTable> indexesOf(const QList<Object>& objects, const QHash<QString, qint64>& roots)
 {
     Handle h;
     h.h = rawOpen(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY);
@@ -727,7 +799,7 @@ QMap<QString, pages::IndexedTable> indexesOf(const QList<Object>& objects, const
         } catch (const DbError&) {
         }
     }
-    QMap<QString, pages::IndexedTable> tables = indexedTables(conn);
+    QMap<QString, IndexedTable> tables = indexedTables(conn);
     for (auto it = tables.begin(); it != tables.end(); ++it) {
         it->root = roots.value(it.key().toLower());
         for (pages::Index& index : it->indexes)
@@ -740,32 +812,42 @@ QMap<QString, pages::IndexedTable> indexesOf(const QList<Object>& objects, const
 
 bool indexesAgree(Connection& conn)
 {
+    sqlite3_create_function_v2(conn.handle(), "zal_entries", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                               entriesStep, entriesFinal, nullptr);
     // The pages are read while the connection keeps the file from being written.
     conn.execScript(QStringLiteral("BEGIN"));
-    try {
-        QHash<QString, QStringList> keys;
-        const QMap<QString, pages::IndexedTable> tables = indexedTables(conn, &keys);
-        QHash<QString, pages::Row> firsts;
-        bool agree = pages::indexesAgree(conn.path(), tables.values(), &firsts);
-        // The first entry of each index is the key of its row, as the engine makes it.
-        for (auto t = tables.cbegin(); agree && t != tables.cend(); ++t) {
+    auto check = [&] {
+        QHash<QString, IndexKey> keys;
+        const QMap<QString, IndexedTable> tables = indexedTables(conn, &keys);
+        // Each table read once, for the entries its rows make in every index of it.
+        QList<pages::Index> indexes;
+        QHash<QString, pages::Digest> expected;
+        for (auto t = tables.cbegin(); t != tables.cend(); ++t) {
+            QStringList sums;
             for (const pages::Index& index : t->indexes) {
-                const QStringList& terms = keys.value(index.name);
-                if (!firsts.contains(index.name) || terms.contains(QString()))
-                    continue;
-                const pages::Row& first = firsts.value(index.name);
-                QString sql = QStringLiteral("SELECT count(*) FROM %1 WHERE rowid = ?").arg(quoteName(t.key()));
-                for (const QString& term : terms)
-                    sql += QStringLiteral(" AND (%1) IS ?").arg(term);
-                Statement st(conn, sql);
-                sqlite3_bind_int64(st.get(), 1, first.rowid);
-                for (int i = 0; i < terms.size(); ++i)
-                    bindValue(st.get(), i + 2, first.values.value(i));
-                agree = agree && st.step() && st.rawValue(0).toLongLong() == 1;
-                if (!agree)
-                    break;
+                const IndexKey& key = keys.value(index.name);
+                if (key.terms.contains(QString()) || (index.partial && key.where.isEmpty()))
+                    return false;   // an index whose key the check cannot make is one it cannot vouch for
+                QString sum = QStringLiteral("zal_entries(%1, rowid)").arg(key.terms.join(QStringLiteral(", ")));
+                if (index.partial)
+                    sum += QStringLiteral(" FILTER (WHERE %1)").arg(key.where);
+                sums << sum;
             }
+            Statement st(conn, QStringLiteral("SELECT %1 FROM %2 NOT INDEXED").arg(sums.join(QStringLiteral(", ")), quoteName(t.key())));
+            if (!st.step())
+                return false;
+            for (int i = 0; i < t->indexes.size(); ++i) {
+                pages::Digest digest;
+                if (sqlite3_column_bytes(st.get(), i) == int(sizeof digest))
+                    std::memcpy(&digest, sqlite3_column_blob(st.get(), i), sizeof digest);
+                expected.insert(t->indexes.at(i).name, digest);
+            }
+            indexes << t->indexes;
         }
+        return pages::indexesAgree(conn.path(), indexes, expected);
+    };
+    try {
+        const bool agree = check();
         conn.execScript(QStringLiteral("COMMIT"));
         return agree;
     } catch (...) {
@@ -897,14 +979,14 @@ QString repairDatabase(const QString& path, QList<RepairLoss>* losses, const QSt
             QStringList names;
             for (const Salvaged& t : tables) {
                 const Object& o = tableObject(objects, t.table);
-                shapes << pages::Table{o.name, o.root, t.copy->shape(), marksTest(o.name)};
+                shapes << pages::Table{o.name, o.root, t.copy->shape(), marksRule(o.name)};
                 names << t.table;
             }
             shapes << sequenceShape(sequenceRoot(source, budget, schemaRead), names);
-            pages::Misreads misreads;
+            pages::Findings misreads;
             const QHash<QString, QList<pages::Row>> onPages = pages::readTables(path, shapes, &misreads);
             // The indexes of every row of each table, as their pages tell what they hold.
-            const QMap<QString, pages::IndexedTable> indexed = indexesOf(objects, roots);
+            const QMap<QString, IndexedTable> indexed = indexesOf(objects, roots);
             for (Salvaged& t : tables) {
                 const bool strayed = misreads.strays.contains(t.table);
                 const bool cut = misreads.cut.contains(t.table);
@@ -913,7 +995,7 @@ QString repairDatabase(const QString& path, QList<RepairLoss>* losses, const QSt
                 for (const pages::Index& index : indexed.value(t.table).indexes)
                     if (!index.partial && index.root > 0)
                         ofEveryRow << index;
-                t.size = sizeOf(source, budget, t.table, strayed, ofEveryRow, pages::readIndexes(path, ofEveryRow));
+                t.size = sizeOf(source, budget, t.table, strayed, ofEveryRow, orderedIndexes(path, ofEveryRow));
                 if (schemaRead) {
                     t.whole = salvageTable(source, budget, t.table, *t.copy, t.size, pageCount);
                     // A scan that ends early without an error (a broken page that reads as an
@@ -1011,7 +1093,7 @@ QString repairDatabase(const QString& path, QList<RepairLoss>* losses, const QSt
             if (target.scalar(QStringLiteral("PRAGMA integrity_check(1)")).toString() != QLatin1String("ok"))
                 raise(err::Corrupt, path);
             // What was lost, against the repaired file as written.
-            const QMap<QString, pages::IndexedTable> repaired = indexedTables(target);
+            const QMap<QString, IndexedTable> repaired = indexedTables(target);
             for (const Salvaged& t : tables) {
                 if (t.table == QLatin1String("zal_sistema"))
                     continue;
