@@ -122,6 +122,55 @@ QString objectsOf(const QString& path)
     return support::plainQuery(path, QStringLiteral("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite%' ORDER BY 1, 2"));
 }
 
+// The record of an index entry of whole numbers (its key values, then its row's number), as the
+// file format writes it.
+QByteArray entryRecord(const QList<qint64>& values)
+{
+    QByteArray header, body;
+    for (const qint64 v : values) {
+        if (v == 0 || v == 1) {
+            header += char(8 + v);
+            continue;
+        }
+        const int bytes = v >= -128 && v < 128 ? 1 : v >= -32768 && v < 32768 ? 2 : v >= -8388608 && v < 8388608 ? 3 : 4;
+        header += char(bytes == 4 ? 4 : bytes);
+        for (int b = bytes - 1; b >= 0; --b)
+            body += char((v >> (8 * b)) & 0xFF);
+    }
+    return char(header.size() + 1) + header + body;
+}
+
+// Writes over one entry of an index of whole numbers with another of the same size, on the
+// index's pages only.
+void changeEntry(const QString& path, const QString& index, const QList<qint64>& from, const QList<qint64>& to)
+{
+    const QByteArray was = entryRecord(from), now = entryRecord(to);
+    QCOMPARE(now.size(), was.size());
+    QByteArray bytes = support::fileBytes(path);
+    qsizetype at = -1;
+    for (const qint64 page : support::corpus::pagesOf(path, QStringLiteral("name = '%1'").arg(index)))
+        if (at < 0)
+            if (const qsizetype found = bytes.mid((page - 1) * 4096, 4096).indexOf(was); found >= 0)
+                at = (page - 1) * 4096 + found;
+    QVERIFY2(at >= 0, qPrintable(index));
+    bytes.replace(at, now.size(), now);
+    writeBytes(path, bytes);
+}
+
+// Two cell pointers of a page of an index change places: the entries stay as they were, out of
+// their order.
+void swapCells(const QString& path, const QString& index)
+{
+    const QList<qint64> leaves = support::corpus::pagesOf(path, QStringLiteral("name = '%1' AND pagetype = 'leaf'").arg(index));
+    QVERIFY(!leaves.isEmpty());
+    QByteArray bytes = support::fileBytes(path);
+    const qsizetype pointers = (leaves.at(leaves.size() / 2) - 1) * 4096 + 8;
+    const QByteArray third = bytes.mid(pointers + 4, 2), fourth = bytes.mid(pointers + 6, 2);
+    bytes.replace(pointers + 4, 2, fourth);
+    bytes.replace(pointers + 6, 2, third);
+    writeBytes(path, bytes);
+}
+
 // A worksheet file of 30 taxpayers with 30 documents each, in a folder of its own.
 struct WorksheetFile {
     QTemporaryDir dir;
@@ -156,6 +205,8 @@ private slots:
     void pagesSwappedLoseNothing_data();
     void pagesSwappedLoseNothing();
     void markWhoseValueIsANumber();
+    void indexEntriesThatDisagreeWithTheirRows_data();
+    void indexEntriesThatDisagreeWithTheirRows();
 };
 
 void TestRepair::brokenPageLosesOnlyItsRows_data()
@@ -665,6 +716,52 @@ void TestRepair::markWhoseValueIsANumber()
     QCOMPARE(lossOf(losses, QStringLiteral("zal_sistema")), 1);
     QCOMPARE(support::dbErrorOf([&] { Database::open(t.path(), kConnect); }), 0);
     QCOMPARE(rowCounts(t.path())[QStringLiteral("Contribuyentes")], before[QStringLiteral("Contribuyentes")]);
+}
+
+void TestRepair::indexEntriesThatDisagreeWithTheirRows_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("an entry names a document of the next worksheet, its order kept") << QStringLiteral("another row");
+    QTest::newRow("two cells of a page of an index change places") << QStringLiteral("cells swapped");
+    QTest::newRow("an entry names a number no row has") << QStringLiteral("no row");
+}
+
+// Damage in an index alone that keeps each page of it whole: the engine's own quick check finds
+// nothing, and searches through the index find a document of another worksheet, miss some, or fail.
+// The check at open finds it, and the repair rebuilds the index losing nothing.
+void TestRepair::indexEntriesThatDisagreeWithTheirRows()
+{
+    QFETCH(QString, damage);
+    const WorksheetFile file;
+    const QString& path = file.path;
+    const auto before = support::corpus::readRows(path);
+    const qint64 last = scalar(path, QStringLiteral("SELECT max(Secuencia) FROM Planilla_Det WHERE Enc = 2"));
+    if (damage == QLatin1String("another row")) {
+        const qint64 other = scalar(path, QStringLiteral("SELECT max(Secuencia) FROM Planilla_Det WHERE Enc = 3"));
+        changeEntry(path, QStringLiteral("Planilla_Det_Enc"), {2, last}, {2, other});
+        // The worksheet's own search finds the other worksheet's document in place of its own.
+        const QString worksheet = QStringLiteral("SELECT group_concat(Secuencia) FROM Planilla_Det INDEXED BY Planilla_Det_Enc WHERE Enc = 2");
+        QVERIFY(support::plainQuery(path, worksheet).endsWith(QStringLiteral(",%1").arg(other)));
+    } else if (damage == QLatin1String("cells swapped")) {
+        swapCells(path, QStringLiteral("Planilla_Det_Gasto"));
+    } else {
+        // A number of a document deleted long ago.
+        const qint64 none = scalar(path, QStringLiteral("SELECT Secuencia + 1 FROM Planilla_Det WHERE Secuencia > %1 AND Secuencia + 1 "
+                                                        "NOT IN (SELECT Secuencia FROM Planilla_Det) ORDER BY 1 LIMIT 1").arg(last));
+        QVERIFY(none > last && none < 128);
+        changeEntry(path, QStringLiteral("Planilla_Det_Enc"), {2, last}, {2, none});
+    }
+    QCOMPARE(support::plainQuery(path, QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
+    QVERIFY(support::plainQuery(path, QStringLiteral("PRAGMA integrity_check")) != QLatin1String("ok"));
+
+    QCOMPARE(support::dbErrorOf([&] { Database::open(path, kConnect); }), int(err::Corrupt));
+    QList<RepairLoss> losses;
+    QCOMPARE(support::dbErrorOf([&] { repairDatabase(path, &losses, kConnect); }), 0);
+    QCOMPARE(support::plainQuery(path, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    QCOMPARE(support::dbErrorOf([&] { Database::open(path, kConnect); }), 0);
+    sameRows(before, path);
+    for (const RepairLoss& l : losses)
+        QCOMPARE(l.rows, qint64(0));
 }
 
 QTEST_MAIN(TestRepair)
