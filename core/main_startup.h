@@ -19,10 +19,6 @@ void BaseDatosPorDefecto();
 // Why the program cannot start when another program holds the database file.
 QString busyNotice();
 
-// What the user is told after a repair that could not keep every row: how many rows of which
-// tables may be lost and where the untouched original is kept. Empty when nothing was lost.
-QString repairNotice(const QList<db::RepairLoss>& losses, const QString& backup);
-
 // The name under which the running copy is found by a second one (tests use their own).
 void setSingleInstanceName(const QString& name);
 

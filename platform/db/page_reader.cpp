@@ -565,14 +565,18 @@ bool wholeRowFits(const Row& row, const Table& table)
     return row.values.size() == table.columns.size() && rowFits(row, table);
 }
 
-// The one table all but a few of the rows of a page fit with every value; -1 when none or more than one.
+// The one table all but a few of the rows of a page fit with every value; -1 when none or more than
+// one. Rows that pass a table's own rule tell more than rows of the right kinds only: of tables
+// they fit equally, one with a rule is theirs.
 int tableOfRows(const QList<Row>& rows, const QList<Table>& tables)
 {
-    int best = -1, bestFits = 0, secondFits = 0;
+    int best = -1;
+    std::pair<int, bool> bestFits{0, false}, secondFits{0, false};
     for (int t = 0; t < tables.size(); ++t) {
-        int fits = 0;
+        int count = 0;
         for (const Row& row : rows)
-            fits += wholeRowFits(row, tables.at(t));
+            count += wholeRowFits(row, tables.at(t));
+        const std::pair<int, bool> fits{count, bool(tables.at(t).rule)};
         if (fits > bestFits) {
             secondFits = bestFits;
             bestFits = fits;
@@ -581,7 +585,7 @@ int tableOfRows(const QList<Row>& rows, const QList<Table>& tables)
             secondFits = fits;
         }
     }
-    if (best < 0 || secondFits == bestFits || bestFits * 4 < rows.size() * 3)
+    if (best < 0 || secondFits == bestFits || bestFits.first * 4 < rows.size() * 3)
         return -1;
     return best;
 }
@@ -791,7 +795,7 @@ std::optional<QList<Value>> valuesOf(const QByteArray& bytes)
     return record.values();
 }
 
-QHash<QString, QList<Row>> readTables(const QString& path, const QList<Table>& tables, Findings* findings)
+QHash<QString, QList<Row>> readTables(const QString& path, const QList<Table>& tables, Findings* findings, const QSet<qint64>& damaged)
 {
     QHash<QString, QList<Row>> out;
     Findings scratch;
@@ -814,14 +818,16 @@ QHash<QString, QList<Row>> readTables(const QString& path, const QList<Table>& t
             found.broken.insert(table.name);
         trees << tree;
     }
-    // The pages whose rows are looked for a table of their own.
-    QList<QList<Row>> loose;
+    // The pages whose rows are looked for a table of their own, by their number (0: a page of
+    // another table's rows found in a table's tree).
+    QList<std::pair<qint64, QList<Row>>> loose;
     for (int t = 0; t < tables.size(); ++t) {
         const Table& table = tables.at(t);
         QHash<qint64, int> seen;   // number -> cells claiming it
         QList<Leaf> leaves;
         for (const Visit& visit : trees.at(t).leaves) {
             Leaf leaf = readLeaf(file, visit, met);
+            leaf.damaged = leaf.damaged || damaged.contains(visit.number);
             if (!leaf.cut.isEmpty())
                 found.cut[table.name].unite(leaf.cut);
             const auto fitting = std::count_if(leaf.rows.cbegin(), leaf.rows.cend(), [&](const Row& row) { return rowFits(row, table); });
@@ -834,7 +840,7 @@ QHash<QString, QList<Row>> readTables(const QString& path, const QList<Table>& t
                 QSet<qint64>& numbers = found.strays[table.name];
                 for (const Row& row : leaf.rows)
                     numbers.insert(row.rowid);
-                loose << leaf.rows;
+                loose << std::pair{qint64(0), leaf.rows};
                 continue;
             }
             // A number in a column of texts: the engine never writes one there.
@@ -884,17 +890,26 @@ QHash<QString, QList<Row>> readTables(const QString& path, const QList<Table>& t
         met[size_t(number)] = 1;
         const Leaf leaf = readLeaf(file, looseLeaf(file, number), met);
         if (!leaf.rows.isEmpty())
-            loose << leaf.rows;
+            loose << std::pair{number, leaf.rows};
     }
 
     // Each such page to the one table all but a few of its rows fit.
-    for (const QList<Row>& rows : loose) {
+    for (const auto& [number, rows] : loose) {
         const int best = tableOfRows(rows, tables);
         if (best < 0)
             continue;
-        for (const Row& row : rows)
-            if (wholeRowFits(row, tables.at(best)))
-                out[tables.at(best).name] << row;
+        const QString& name = tables.at(best).name;
+        if (number > 0)
+            found.owners.insert(number, name);
+        for (const Row& row : rows) {
+            if (!wholeRowFits(row, tables.at(best)))
+                continue;
+            out[name] << row;
+            if (number > 0)
+                found.loose[name].insert(row.rowid);
+            if (damaged.contains(number))
+                found.doubtful[name].insert(row.rowid);
+        }
     }
     return out;
 }
@@ -925,10 +940,17 @@ public:
 
     // The entry's record, whole; false ends the walk.
     std::function<bool(const Record&, const CellRecord&)> onEntry;
+    // Each page of the tree entered.
+    std::function<void(qint64)> onPage;
     bool ordered = true;
     bool whole = true;
 
-    bool page(const Visit&) { return true; }
+    bool page(const Visit& v)
+    {
+        if (onPage)
+            onPage(v.number);
+        return true;
+    }
     bool bad(qint64, int)
     {
         whole = false;
@@ -999,14 +1021,15 @@ bool indexesAgree(const QString& path, const QList<Index>& indexes, const QHash<
     return true;
 }
 
-QList<std::optional<IndexEntries>> readIndexes(const QString& path, const QList<Index>& indexes)
+QList<IndexEntries> readIndexes(const QString& path, const QList<Index>& indexes)
 {
-    QList<std::optional<IndexEntries>> out;
+    QList<IndexEntries> out;
     const File file(path);
     for (const Index& index : indexes) {
         std::vector<char> met(size_t(file.pages()) + 1, 0);
         IndexEntries read;
         EntryReader reader(file, met, index);
+        reader.onPage = [&](qint64 number) { read.pages << number; };
         reader.onEntry = [&](const Record& e, const CellRecord& cell) {
             const qint64 row = e.integer(e.count() - 1);
             const QByteArray record(reinterpret_cast<const char*>(cell.data), qsizetype(cell.size));
@@ -1015,14 +1038,22 @@ QList<std::optional<IndexEntries>> readIndexes(const QString& path, const QList<
             read.byRow[row] << record;
             return true;
         };
-        if (file.pages() > 0 && walkTree(file, met, true, index.root, reader)) {
-            read.ordered = reader.ordered;
-            out << read;
-        } else {
-            out << std::nullopt;
-        }
+        read.whole = file.pages() > 0 && walkTree(file, met, true, index.root, reader);
+        read.ordered = reader.ordered;
+        out << read;
     }
     return out;
+}
+
+std::optional<quint64> entryHash(const QByteArray& bytes)
+{
+    Record record;
+    if (!record.read(reinterpret_cast<const unsigned char*>(bytes.constData()), quint64(bytes.size())))
+        return std::nullopt;
+    EntryHash h;
+    for (int i = 0; i < record.count(); ++i)
+        record.hash(i, h);
+    return h.value();
 }
 
 } // namespace db::pages

@@ -86,6 +86,9 @@ struct Findings {
     QHash<QString, QSet<qint64>> repeated;
     // The tables with a page of their own that the walk of their tree could not read as one of it.
     QSet<QString> broken;
+    // The numbers of the rows found on pages that no table's tree reaches, by the table given them:
+    // its tree lost them.
+    QHash<QString, QSet<qint64>> loose;
     // Each page of each table's tree, for naming the table a message of
     // the engine's about a page is about.
     QHash<qint64, QString> owners;
@@ -95,8 +98,10 @@ struct Findings {
 // not known gets only rows of pages that no other table reaches. A row cut short by the end of the
 // file is no row, and neither is one whose texts are no UTF-8 (the engine is given its texts as
 // such). Of the cells that claim the same number, the one in its place is the row. findings, when
-// given, receives what else the pages tell.
-QHash<QString, QList<Row>> readTables(const QString& path, const QList<Table>& tables, Findings* findings = nullptr);
+// given, receives what else the pages tell; damaged names pages found damaged otherwise (by the
+// engine's own check), whose rows are then doubtful too.
+QHash<QString, QList<Row>> readTables(const QString& path, const QList<Table>& tables, Findings* findings = nullptr,
+                                      const QSet<qint64>& damaged = {});
 
 // The definitions of the table of tables ("type", "name", "tbl_name", "rootpage", "sql") found on
 // its pages when its first page is broken: rows of pages that look like it.
@@ -157,15 +162,21 @@ struct IndexEntries {
     QSet<QByteArray> records;   // each entry's record (its key values and the number of its row)
     QSet<qint64> rows;          // the numbers of the rows they name
     QHash<qint64, QList<QByteArray>> byRow;   // the records of each row's entries
+    // The tree reads whole: every page of it a page of an index's tree, every entry a whole record
+    // of the index's number of values. When it does not, the entries are those read before the
+    // walk met what it could not read, and tell nothing of the index.
+    bool whole = true;
     bool ordered = true;        // every entry in its place in the index's order
+    QList<qint64> pages;        // the pages of its tree the walk entered
 };
 
-// For each index, its entries when its tree reads whole (none when it does not: a page of it
-// broken or of another kind, or an entry that is no whole record of the index's number of
-// values). The page of another index of entries of the same kind in the place of one of its own
-// reads as entries of the index: whose rows they are is for the caller to judge (the same values
-// make the same record), and such a page is seldom in the index's order.
-QList<std::optional<IndexEntries>> readIndexes(const QString& path, const QList<Index>& indexes);
+// For each index, its entries. The page of another index of entries of the same kind in the place
+// of one of its own reads as entries of the index: whose rows they are is for the caller to judge
+// (the same values make the same record), and such a page is seldom in the index's order.
+QList<IndexEntries> readIndexes(const QString& path, const QList<Index>& indexes);
+
+// The EntryHash of an index entry's record; none when it is no record.
+std::optional<quint64> entryHash(const QByteArray& record);
 
 // The values of a record as the file holds it (an index entry's, say); none when it is no record.
 std::optional<QList<Value>> valuesOf(const QByteArray& record);

@@ -173,8 +173,8 @@ private slots:
     void noPathClosingTheDialogThenCancel();
     void noPathClosingTheDialogTwice();
     void storedFileGoneThenChosenInTheDialog();
-    void damagedFileMendedSilently();
-    void indexesThatDisagreeWithTheirTablesAreMendedSilently();
+    void damagedFileIsMendedAndTold();
+    void indexesThatDisagreeWithTheirTablesAreMendedAndTold();
     void fileTheRepairCannotSave();
     void repairThatLostRowsSaysSoAfterStartUp_data();
     void repairThatLostRowsSaysSoAfterStartUp();
@@ -260,7 +260,8 @@ void TestMainStartup::storedFileGoneThenChosenInTheDialog()
     QCOMPARE(Biblio::gPeriodoDel, QStringLiteral("01/07/2001"));
 }
 
-void TestMainStartup::damagedFileMendedSilently()
+// A repair is never silent, even when it lost nothing.
+void TestMainStartup::damagedFileIsMendedAndTold()
 {
     support::TestDatabase t;
     t.exec(QStringLiteral("UPDATE Periodos SET Coeficiente = 0.09 WHERE \"No\" = 4"));
@@ -277,6 +278,11 @@ void TestMainStartup::damagedFileMendedSilently()
     store(QStringLiteral("DataBase"), t.path());
     store(QStringLiteral("DefaultPer"), QStringLiteral("4"));
     support::ScriptedDialogs dialogs;
+    dialogs.expectMsgBox(QStringLiteral(" Su base de datos estaba dañada y fue reparada.\n"
+                                        " No se perdió ninguna fila de la tabla Proveedores, que estaba dañada.\n"
+                                        " El archivo original, sin cambios, se guardó en:\n")
+                             + t.path() + QStringLiteral(".bak"),
+                         ui::vbOK);
     QVERIFY(!runMain());
     QVERIFY(QFile::exists(t.path() + QStringLiteral(".bak")));
     QCOMPARE(Biblio::gCoeficiente, 0.107142);   // the upgrade ran on the mended file
@@ -285,8 +291,8 @@ void TestMainStartup::damagedFileMendedSilently()
 
 // Two pages of the index the supplier checks read changed places: the engine's quick check finds
 // nothing, and through that index documents go missing and a supplier that documents name could be
-// deleted. Start-up mends the file without a word, losing nothing.
-void TestMainStartup::indexesThatDisagreeWithTheirTablesAreMendedSilently()
+// deleted. Start-up mends the file losing nothing, and says the worksheet documents were damaged.
+void TestMainStartup::indexesThatDisagreeWithTheirTablesAreMendedAndTold()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("eko.mdb"));
@@ -298,7 +304,12 @@ void TestMainStartup::indexesThatDisagreeWithTheirTablesAreMendedSilently()
     QCOMPARE(support::plainQuery(path, QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
     store(QStringLiteral("DataBase"), path);
     store(QStringLiteral("DefaultPer"), QStringLiteral("5"));
-    support::ScriptedDialogs dialogs;   // nothing may be said
+    support::ScriptedDialogs dialogs;
+    dialogs.expectMsgBox(QStringLiteral(" Su base de datos estaba dañada y fue reparada.\n"
+                                        " No se perdió ninguna fila de la tabla Planilla_Det, que estaba dañada.\n"
+                                        " El archivo original, sin cambios, se guardó en:\n")
+                             + path + QStringLiteral(".bak"),
+                         ui::vbOK);
     QVERIFY(!runMain());
     QVERIFY(MDIMenu::instance() && MDIMenu::instance()->isVisible());
     QCOMPARE(support::plainQuery(path, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
@@ -417,8 +428,8 @@ void TestMainStartup::repairThatLostRowsSaysSoAfterStartUp()
     store(QStringLiteral("DataBase"), t.path());
     store(QStringLiteral("DefaultPer"), QStringLiteral("4"));
     support::ScriptedDialogs dialogs;
-    const QString notice = QStringLiteral("Su base de datos estaba dañada y fue reparada, pero no se pudo recuperar todo:\n") + line
-        + QStringLiteral("\nEl archivo original, sin cambios, se guardó en:\n") + t.path() + QStringLiteral(".bak");
+    const QString notice = QStringLiteral(" Su base de datos estaba dañada y fue reparada, pero no se pudo recuperar todo:\n") + line
+        + QStringLiteral("\n El archivo original, sin cambios, se guardó en:\n") + t.path() + QStringLiteral(".bak");
     dialogs.expectMsgBox(notice, ui::vbOK);
     QVERIFY(!runMain());
     QCOMPARE(dialogs.calls().size(), 1);   // said once
@@ -436,8 +447,8 @@ void TestMainStartup::pageOfAnotherTableWhereTheMarksWereIsMended_data()
 }
 
 // The marks' page and a page of another table changed places: the rows read as marks are no
-// marks. The file is repaired and start-up goes on with it without a word: the rows read as marks
-// are back in their own table, and the marks are the file's own.
+// marks. The file is repaired and start-up goes on with it, saying that nothing was lost: the rows
+// read as marks are back in their own table, and the marks are the file's own.
 void TestMainStartup::pageOfAnotherTableWhereTheMarksWereIsMended()
 {
     QFETCH(QString, other);
@@ -451,8 +462,14 @@ void TestMainStartup::pageOfAnotherTableWhereTheMarksWereIsMended()
                                pages.at(pages.size() / 2));
     store(QStringLiteral("DataBase"), path);
     store(QStringLiteral("DefaultPer"), QStringLiteral("5"));
-    support::ScriptedDialogs dialogs;   // nothing was lost: nothing is said
+    support::ScriptedDialogs dialogs;
+    dialogs.expectMsgBox(ui::vbOK);
     QVERIFY(!runMain());
+    QCOMPARE(dialogs.calls().size(), 1);
+    const QString notice = dialogs.calls().first().prompt;
+    QVERIFY2(notice.startsWith(QStringLiteral(" Su base de datos estaba dañada y fue reparada.\n No se perdió ninguna fila de las tablas ")),
+             qPrintable(notice));
+    QVERIFY2(notice.contains(QStringLiteral("zal_sistema")), qPrintable(notice));
     QVERIFY(QFile::exists(path + QStringLiteral(".bak")));
     const auto after = support::corpus::readRows(path);
     for (const QString& table : support::corpus::userTables())
@@ -494,6 +511,8 @@ void TestMainStartup::leftoversOfAnInterruptedRepairAreRemoved()
     store(QStringLiteral("DataBase"), t.path());
     store(QStringLiteral("DefaultPer"), QStringLiteral("4"));
     support::ScriptedDialogs dialogs;
+    if (damaged)
+        dialogs.expectMsgBox(ui::vbOK);   // the repair is told
     QVERIFY(!runMain());
     QVERIFY(!QFile::exists(t.path() + QStringLiteral(".reparando")));
     QVERIFY(!QFile::exists(t.path() + QStringLiteral(".reparando-journal")));

@@ -62,13 +62,28 @@ void addLoneLastDocument(const support::TestDatabase& t)
                                              "ORDER BY path DESC LIMIT 1")), 1);
 }
 
+// The marks of a file: its format and password (a repaired file also keeps the report of its
+// repair there until the user has been told).
+const QString kMarks = QStringLiteral("SELECT clave, valor FROM zal_sistema WHERE clave IN ('formato', 'clave') ORDER BY clave");
+
 QMap<QString, qint64> rowCounts(const QString& path)
 {
     QMap<QString, qint64> counts;
     for (const QString& table : {QStringLiteral("Contribuyentes"), QStringLiteral("Planilla_Enc"), QStringLiteral("Planilla_Det"),
-                                 QStringLiteral("Periodos"), QStringLiteral("Gastos"), QStringLiteral("zal_sistema")})
+                                 QStringLiteral("Periodos"), QStringLiteral("Gastos")})
         counts[table] = scalar(path, QStringLiteral("SELECT count(*) FROM %1").arg(table));
+    counts[QStringLiteral("marks")] = scalar(path, QStringLiteral("SELECT count(*) FROM (%1)").arg(kMarks));
     return counts;
+}
+
+// The rows of every table of a file but the report a repair keeps among the marks.
+QMap<QString, support::corpus::Rows> rowsOf(const QString& path)
+{
+    QMap<QString, support::corpus::Rows> rows = support::corpus::readRows(path);
+    support::corpus::Rows& marks = rows[QStringLiteral("zal_sistema")];
+    for (auto it = marks.begin(); it != marks.end();)
+        it = it.value().value(0) == QLatin1String("t:reparacion") ? marks.erase(it) : std::next(it);
+    return rows;
 }
 
 QByteArray bytesOf(const QString& path)
@@ -267,7 +282,10 @@ void TestRepair::brokenPageOfTheFilesOwnMarksKeepsEveryRow()
     QVERIFY(Database::open(t.path(), kConnect).isOpen());
     QCOMPARE(support::dbErrorOf([&] { Database::open(t.path(), QStringLiteral(";pwd=OTRA")); }), int(err::InvalidPassword));
     QCOMPARE(rowCounts(t.path()), before);
-    QVERIFY(losses.isEmpty());
+    // The marks' table is told damaged, with nothing lost.
+    QCOMPARE(losses.size(), 1);
+    QCOMPARE(losses.first().table, QStringLiteral("zal_sistema"));
+    QCOMPARE(losses.first().rows, qint64(0));
 }
 
 void TestRepair::fileCutShortKeepsItsReadablePages_data()
@@ -313,7 +331,7 @@ void TestRepair::fileCutShortKeepsItsReadablePages()
     QList<RepairLoss> losses;
     repairDatabase(t.path(), &losses);
     QVERIFY(Database::open(t.path(), kConnect).isOpen());
-    const auto outcomes = support::corpus::compare(before, support::corpus::readRows(t.path()));
+    const auto outcomes = support::corpus::compare(before, rowsOf(t.path()));
     // The seed at the start of the file is whole; every row that did not come back is reported.
     QCOMPARE(outcomes.value(QStringLiteral("Periodos")).kept, qint64(28));
     qint64 missing = 0;
@@ -546,9 +564,11 @@ void TestRepair::pageOfAnotherTableWhereTheMarksWere()
     QList<RepairLoss> losses;
     QCOMPARE(support::dbErrorOf([&] { repairDatabase(path, &losses, kConnect); }), 0);
     QCOMPARE(support::dbErrorOf([&] { Database::open(path, kConnect); }), 0);
-    QCOMPARE(support::plainQuery(path, QStringLiteral("SELECT clave, valor FROM zal_sistema ORDER BY clave")),
-             QStringLiteral("clave|MIRVOSK\nformato|ZAL EKO"));
-    QCOMPARE(losses.size(), 0);
+    QCOMPARE(support::plainQuery(path, kMarks), QStringLiteral("clave|MIRVOSK\nformato|ZAL EKO"));
+    // The marks' table is told damaged, and so is the other table whose page went; nothing is lost.
+    QVERIFY(std::any_of(losses.cbegin(), losses.cend(), [](const RepairLoss& l) { return l.table == QLatin1String("zal_sistema"); }));
+    for (const RepairLoss& l : losses)
+        QVERIFY2(l.counted && l.rows == 0, qPrintable(QStringLiteral("%1 told lost of %2").arg(l.rows).arg(l.table)));
     sameRows(before, path);
 }
 
@@ -630,9 +650,11 @@ void TestRepair::definitionLostWithItsPageOfTheTableOfTables()
     support::TestDatabase fresh;
     QCOMPARE(objectsOf(path), objectsOf(fresh.path()));
     sameRows(before, path);
+    // Every table is told with every row kept: as kept of a number nobody knows where its
+    // definition was lost, with nothing lost where its page was found in another's place.
     QVERIFY(!losses.isEmpty());
     for (const RepairLoss& l : losses) {
-        QVERIFY2(!l.counted, qPrintable(l.table));
+        QVERIFY2(!l.counted || l.rows == 0, qPrintable(l.table));
         QCOMPARE(l.kept, qint64(before.value(l.table).size()));
     }
     QVERIFY(std::any_of(losses.cbegin(), losses.cend(), [&](const RepairLoss& l) { return l.table == table; }));
@@ -686,8 +708,10 @@ void TestRepair::pagesSwappedLoseNothing()
     QCOMPARE(support::dbErrorOf([&] { repairDatabase(path, &losses, kConnect); }), 0);
     QCOMPARE(support::plainQuery(path, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
     QCOMPARE(support::dbErrorOf([&] { Database::open(path, kConnect); }), 0);
+    // The tables whose pages changed places are told, with nothing lost.
+    QVERIFY(!losses.isEmpty());
     for (const RepairLoss& l : losses)
-        QFAIL(qPrintable(QStringLiteral("%1 told lost of %2").arg(l.rows).arg(l.table)));
+        QVERIFY2(l.counted && l.rows == 0, qPrintable(QStringLiteral("%1 told lost of %2").arg(l.rows).arg(l.table)));
     sameRows(before, path);
 }
 
@@ -711,7 +735,8 @@ void TestRepair::markWhoseValueIsANumber()
                                                        "ORDER BY path LIMIT 1 OFFSET 2")), '\0');
     QList<RepairLoss> losses;
     QCOMPARE(support::dbErrorOf([&] { repairDatabase(t.path(), &losses, kConnect); }), 0);
-    QCOMPARE(support::plainQuery(t.path(), QStringLiteral("SELECT clave, valor, typeof(valor) FROM zal_sistema ORDER BY clave")),
+    QCOMPARE(support::plainQuery(t.path(), QStringLiteral("SELECT clave, valor, typeof(valor) FROM zal_sistema "
+                                                          "WHERE clave <> 'reparacion' ORDER BY clave")),
              QStringLiteral("clave|MIRVOSK|text\nformato|ZAL EKO|text"));
     QCOMPARE(lossOf(losses, QStringLiteral("zal_sistema")), 1);
     QCOMPARE(support::dbErrorOf([&] { Database::open(t.path(), kConnect); }), 0);

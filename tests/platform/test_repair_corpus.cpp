@@ -41,6 +41,7 @@ struct Outcome {
     QMap<QString, TableOutcome> tables;
     QString countersBehind;    // a counter below a number still in use, when one is
     int reopens = -1;          // the error opening the repaired file (0: it opens)
+    qsizetype reported = 0;    // the reports of repairs the repaired file keeps to be told
 };
 
 qint64 number(const QString& path, const QString& sql)
@@ -94,7 +95,12 @@ Outcome repairOne(const Damage& damage, const QString& folder, const QMap<QStrin
         o.leftAsItWas = support::fileBytes(path) == damage.bytes && QDir(folder).entryList(QDir::Files | QDir::Hidden).size() == 1;
     } else {
         o.backupIsTheDamage = support::fileBytes(o.backup) == damage.bytes;
-        o.reopens = support::dbErrorOf([&] { db::Database::open(path, kConnect); });
+        // The repaired file keeps the report of its repair until the user has been told.
+        o.reopens = support::dbErrorOf([&] {
+            db::Database repaired = db::Database::open(path, kConnect);
+            o.reported = db::untoldRepairs(repaired).size();
+            db::repairsTold(repaired);
+        });
         o.countersBehind = countersBehind(path);
         o.tables = compare(original, readRows(path));
     }
@@ -154,6 +160,7 @@ void TestRepairCorpus::everyDamagedFileIsRepairedOrRefused()
         ++repaired;
         QVERIFY2(o.backupIsTheDamage, name);
         QVERIFY2(o.reopens == 0, qPrintable(QStringLiteral("%1: opens with %2").arg(o.name).arg(o.reopens)));
+        QVERIFY2(o.reported == 1, qPrintable(QStringLiteral("%1: %2 reports kept to be told").arg(o.name).arg(o.reported)));
         QVERIFY2(o.countersBehind.isEmpty(), qPrintable(o.name + QStringLiteral(": ") + o.countersBehind));
         for (auto it = o.tables.cbegin(); it != o.tables.cend(); ++it) {
             const TableOutcome& t = it.value();
