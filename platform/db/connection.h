@@ -163,9 +163,15 @@ private:
     QString key_;   // the SQLite text, under which the prepared statement is kept
 };
 
-// Whether the indexes of the file's tables hold what their tables hold, as far as their pages tell
-// (page_reader.h), read while no other connection can write the file.
+// Whether the indexes of the file's tables hold exactly what their tables hold: every entry its
+// row's, in its place in the index's order, and every row its entries (each table and each index
+// read once, page_reader.h), read while no other connection can write the file.
 bool indexesAgree(Connection& conn);
+
+// Whether the tables of the program that the file defines have only columns the program's have:
+// the same names, values of the same kinds, texts no longer (an older file may lack a column or
+// have a shorter one, never another: a damaged definition).
+bool definitionsAgree(Connection& conn);
 
 // Turns a value read from SQLite into the value of a field of that type.
 QVariant fieldValue(FieldType type, const QVariant& raw);

@@ -867,8 +867,9 @@ Database Database::open(const QString& path, const QString& connect, bool exclus
             if (QFileInfo(path).size() % conn->scalar(QStringLiteral("PRAGMA page_size")).toLongLong() != 0)
                 raise(err::Corrupt, path);
             // Nor does the quick check compare the indexes with their tables: an index with a page
-            // of another in it hides rows from the searches through it.
-            if (!indexesAgree(*conn))
+            // of another in it hides rows from the searches through it, one entry changed finds
+            // another worksheet's document.
+            if (!definitionsAgree(*conn) || !indexesAgree(*conn))
                 raise(err::Corrupt, path);
             if (known)
                 rememberChecked(identity, conn);
@@ -889,6 +890,10 @@ Database Database::open(const QString& path, const QString& connect, bool exclus
             raise(err::FileInUse, path);
         if (e.number() == err::Reserved || e.number() == err::TableNotFound || e.number() == err::TooFewParameters)
             raise(err::UnrecognizedFormat, path);
+        // The file starts as a database file, yet the engine cannot read it as one: its header is
+        // damaged (a page size that is no page size), which the repair mends from the pages.
+        if (e.number() == err::UnrecognizedFormat)
+            raise(err::Corrupt, path);
         throw;
     }
     if (format != QLatin1String(kFileFormat))

@@ -879,6 +879,12 @@ QHash<QString, QList<Row>> readTables(const QString& path, const QList<Table>& t
                 out[table.name] << row;
             }
         }
+        if (!trees.at(t).broken && doubtful.isEmpty() && !found.strays.contains(table.name) && !found.cut.contains(table.name)) {
+            qint64 rows = 0;
+            for (const Leaf& leaf : leaves)
+                rows += leaf.rows.size();
+            found.counted.insert(table.name, rows);
+        }
         if (doubtful.isEmpty())
             found.doubtful.remove(table.name);
         if (repeated.isEmpty())

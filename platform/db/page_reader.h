@@ -89,6 +89,8 @@ struct Findings {
     // The numbers of the rows found on pages that no table's tree reaches, by the table given them:
     // its tree lost them.
     QHash<QString, QSet<qint64>> loose;
+    // How many rows a table's own pages hold, where its tree reads whole with every cell a row.
+    QHash<QString, qint64> counted;
     // Each page of each table's tree, for naming the table a message of
     // the engine's about a page is about.
     QHash<qint64, QString> owners;

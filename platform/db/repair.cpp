@@ -443,14 +443,50 @@ void createObject(Connection& target, const QString& sql)
     }
 }
 
-// The columns of a table as a database defines it: lower-case name -> declared type in lower case.
-QHash<QString, QString> columnTypes(Connection& conn, const QString& table)
+// The columns of the program's tables: table -> column -> declared type, names in lower case.
+const QHash<QString, QHash<QString, QString>>& programColumns()
 {
-    QHash<QString, QString> columns;
-    Statement st(conn, QStringLiteral("PRAGMA table_info(%1)").arg(quoteName(table)));
-    while (st.step())
-        columns.insert(st.rawValue(1).toString().toLower(), st.rawValue(2).toString().toLower());
+    static const QHash<QString, QHash<QString, QString>> columns = [] {
+        QHash<QString, QHash<QString, QString>> out;
+        const std::unique_ptr<Connection> conn = memoryDatabase();
+        if (sqlite3_exec(conn->handle(), schemaSql().toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            return out;
+        Statement st(*conn, QStringLiteral("SELECT m.name, p.name, p.type FROM sqlite_master m, pragma_table_info(m.name) p "
+                                           "WHERE m.type = 'table'"));
+        while (st.step())
+            out[st.rawValue(0).toString().toLower()].insert(st.rawValue(1).toString().toLower(), st.rawValue(2).toString());
+        return out;
+    }();
     return columns;
+}
+
+// Whether a column that a file's table declares is one the program's table of that name has: the
+// same name, values of the same kind, and a text no longer than the program's (a file of an older
+// version may have a shorter one, or lack columns, which the upgrade adds; it never has another).
+// A table the program has not is the file's own affair.
+bool isProgramColumn(const QString& table, const QString& column, const QString& declared)
+{
+    const auto tableColumns = programColumns().constFind(table.toLower());
+    if (tableColumns == programColumns().cend())
+        return true;
+    const auto own = tableColumns->constFind(column.toLower());
+    if (own == tableColumns->cend())
+        return false;
+    int size = 0, ownSize = 0;
+    const FieldType type = fieldTypeOf(declared, &size);
+    return type == fieldTypeOf(own.value(), &ownSize) && size <= ownSize;
+}
+
+// Whether every column of every table a database defines is one the program's table has.
+bool columnsAreTheProgram(Connection& conn, const QString& table = QString())
+{
+    Statement st(conn, QStringLiteral("SELECT m.name, p.name, p.type FROM sqlite_master m, pragma_table_info(m.name) p "
+                                      "WHERE m.type = 'table' AND (?1 IS NULL OR m.name = ?1)"));
+    st.bind({table.isNull() ? QVariant() : QVariant(table)});
+    while (st.step())
+        if (!isProgramColumn(st.rawValue(0).toString(), st.rawValue(1).toString(), st.rawValue(2).toString()))
+            return false;
+    return true;
 }
 
 // ---------------------------------------------------------------- the marks and the rules
@@ -541,6 +577,9 @@ std::unique_ptr<Source> openSource(const QString& path)
         }
     }
     sqlite3_exec(h, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+    // A name in double quotes that is no column of the table (its definition damaged) is an error,
+    // not a text the engine would read as every row's value.
+    sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     source->conn = std::make_unique<Connection>(h, path);
     source->pageCount = QFileInfo(path).size() / std::max(pageSize, 512) + 1;
     source->budget.each = 1000 + source->pageCount * kStepsPerPage;
@@ -598,9 +637,6 @@ Definitions readDefinitions(Source& source)
                 return &o;
         return nullptr;
     };
-    const std::unique_ptr<Connection> programMade = memoryDatabase();
-    sqlite3_exec(programMade->handle(), schemaSql().toUtf8().constData(), nullptr, nullptr, nullptr);
-
     d.made = memoryDatabase();
     QSet<QString> names;   // in lower case
     auto make = [&](const Object& o, bool replace) {
@@ -611,13 +647,8 @@ Definitions readDefinitions(Source& source)
             try {
                 createObject(*d.made, o.sql);
                 // Made under the name its row gives, and a table of the program's with the program's columns.
-                made = !d.made->scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE name = ? COLLATE NOCASE"), {o.name}).isNull();
-                if (made && own && o.type == QLatin1String("table")) {
-                    const QHash<QString, QString> mine = columnTypes(*programMade, own->name);
-                    const QHash<QString, QString> theirs = columnTypes(*d.made, o.name);
-                    for (auto it = theirs.cbegin(); it != theirs.cend() && made; ++it)
-                        made = mine.value(it.key()) == it.value();
-                }
+                made = !d.made->scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE name = ? COLLATE NOCASE"), {o.name}).isNull()
+                    && (o.type != QLatin1String("table") || columnsAreTheProgram(*d.made, o.name));
             } catch (const DbError&) {
                 made = false;
             }
@@ -680,6 +711,7 @@ struct TableFound {
     QList<pages::Row> onPages;      // its rows as the pages hold them
     QSet<qint64> strays, cut, repeated;
     QSet<qint64> doubtful;          // the numbers of its rows on a damaged page
+    std::optional<qint64> onItsPages;   // how many rows its pages hold, when its tree reads whole
     bool pagesDamaged = false;      // a page of its own, or its definition, found damaged
     bool indexesDamaged = false;    // a page of one of its indexes found damaged, or an index not whole or out of its order
 };
@@ -690,7 +722,9 @@ struct Damage {
     qint64 sequenceRoot = 0;
 };
 
-// The pages the engine's own check names in its messages about the damaged file.
+// The pages the engine's own check finds damaged: the page each of its messages is about (the
+// first it names). A page it says no tree uses is no damaged page: a tree it cannot read (a
+// definition it cannot parse, a broken inner page) leaves its pages unused in its eyes.
 QSet<qint64> pagesTheEngineNames(Source& source)
 {
     QSet<qint64> named;
@@ -700,8 +734,9 @@ QSet<qint64> pagesTheEngineNames(Source& source)
         Statement st(*source.conn, QStringLiteral("PRAGMA quick_check(%1)").arg(kCheckMessages));
         while (st.step()) {
             const QString message = st.rawValue(0).toString();
-            for (auto it = page.globalMatch(message); it.hasNext();)
-                named.insert(it.next().captured(1).toLongLong());
+            const QRegularExpressionMatch m = page.match(message);
+            if (m.hasMatch() && !message.contains(QLatin1String("never used")))
+                named.insert(m.captured(1).toLongLong());
         }
     } catch (const DbError&) {
     }
@@ -722,6 +757,9 @@ TableSize sizeOf(Source& source, const TableFound& t)
         // Counted on the table's own pages, not on whichever of its indexes the engine finds smallest.
         source.renew();
         size.count = tryNumber([&] { return conn.scalar(QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED").arg(quoteName(t.name))); });
+        // Where the engine cannot read the table (its definition lost its sense), its pages count it.
+        if (!size.count)
+            size.count = t.onItsPages;
         source.renew();
         size.highest = tryNumber([&] { return conn.scalar(QStringLiteral("SELECT max(rowid) FROM %1").arg(quoteName(t.name))); }).value_or(0);
     }
@@ -841,6 +879,8 @@ Damage findDamage(Source& source, const Definitions& defs)
         t.cut = findings.cut.value(t.name);
         t.repeated = findings.repeated.value(t.name);
         t.doubtful = findings.doubtful.value(t.name);
+        if (findings.counted.contains(t.name))
+            t.onItsPages = findings.counted.value(t.name);
         t.pagesDamaged = t.pagesDamaged || !t.strays.isEmpty() || !t.cut.isEmpty() || !t.doubtful.isEmpty()
             || findings.broken.contains(t.name) || findings.loose.contains(t.name) || namedTables.contains(t.name);
         QList<pages::Index> indexes;
@@ -1433,6 +1473,11 @@ void storeReport(Connection& target, const RepairReport& report)
 }
 
 } // namespace
+
+bool definitionsAgree(Connection& conn)
+{
+    return columnsAreTheProgram(conn);
+}
 
 bool indexesAgree(Connection& conn)
 {

@@ -176,6 +176,8 @@ private slots:
     void damagedFileIsMendedAndTold();
     void indexesThatDisagreeWithTheirTablesAreMendedAndTold();
     void fileTheRepairCannotSave();
+    void soundRowsUnderADamagedDefinitionOrHeader_data();
+    void soundRowsUnderADamagedDefinitionOrHeader();
     void repairThatLostRowsSaysSoAfterStartUp_data();
     void repairThatLostRowsSaysSoAfterStartUp();
     void pageOfAnotherTableWhereTheMarksWereIsMended_data();
@@ -583,6 +585,54 @@ void TestMainStartup::fileHeldThroughoutIsReportedBusy()
     other.release();
     QCOMPARE(bytesOf(t.path()), before);
     QCOMPARE(QDir(t.dir()).entryList(QDir::Files), QStringList{QStringLiteral("eko.mdb")});
+}
+
+void TestMainStartup::soundRowsUnderADamagedDefinitionOrHeader_data()
+{
+    QTest::addColumn<QByteArray>("text");   // found in the file; empty: the header's page size
+    QTest::addColumn<int>("at");
+    QTest::addColumn<char>("now");          // the byte written there (the header: its bits flipped)
+    QTest::newRow("CREATE TABLE of the worksheet documents") << QByteArray("CREATE TABLE Planilla_Det") << 8 << '#';
+    QTest::newRow("a bit of the header's page size") << QByteArray() << 16 << '\x20';
+}
+
+// One byte of a definition or of the header's page size, every row intact: the start-up does
+// not refuse the file, it repairs it whole and says so.
+void TestMainStartup::soundRowsUnderADamagedDefinitionOrHeader()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, at);
+    QFETCH(char, now);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("eko.mdb"));
+    support::corpus::buildWorksheetFile(path, 10, 20, 7u);
+    const auto before = support::corpus::readRows(path);
+    QByteArray bytes = bytesOf(path);
+    if (text.isEmpty()) {
+        bytes[at] = char(bytes.at(at) ^ now);
+    } else {
+        const qsizetype found = bytes.indexOf(text);
+        QVERIFY(found > 0);
+        bytes[found + at] = now;
+    }
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    store(QStringLiteral("DataBase"), path);
+    store(QStringLiteral("DefaultPer"), QStringLiteral("5"));
+    support::ScriptedDialogs dialogs;
+    dialogs.expectMsgBox(ui::vbOK);
+    QVERIFY(!runMain());
+    QCOMPARE(dialogs.calls().size(), 1);
+    QVERIFY2(dialogs.calls().first().prompt.startsWith(QStringLiteral(" Su base de datos estaba dañada y fue reparada.")),
+             qPrintable(dialogs.calls().first().prompt));
+    QVERIFY(MDIMenu::instance() && MDIMenu::instance()->isVisible());
+    QCOMPARE(bytesOf(path + QStringLiteral(".bak")), bytes);
+    const auto after = support::corpus::readRows(path);
+    for (const QString& table : support::corpus::userTables())
+        QCOMPARE(after.value(table), before.value(table));
 }
 
 QTEST_MAIN(TestMainStartup)

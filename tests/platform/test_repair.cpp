@@ -222,6 +222,8 @@ private slots:
     void markWhoseValueIsANumber();
     void indexEntriesThatDisagreeWithTheirRows_data();
     void indexEntriesThatDisagreeWithTheirRows();
+    void byteOfADefinitionOrOfTheHeader_data();
+    void byteOfADefinitionOrOfTheHeader();
 };
 
 void TestRepair::brokenPageLosesOnlyItsRows_data()
@@ -787,6 +789,65 @@ void TestRepair::indexEntriesThatDisagreeWithTheirRows()
     sameRows(before, path);
     for (const RepairLoss& l : losses)
         QCOMPARE(l.rows, qint64(0));
+}
+
+void TestRepair::byteOfADefinitionOrOfTheHeader_data()
+{
+    QTest::addColumn<QByteArray>("text");   // bytes of the file, found in its table of tables; empty: the header's page size
+    QTest::addColumn<int>("at");            // the byte of them changed
+    QTest::addColumn<char>("now");          // what it becomes (for the header, the bits flipped)
+    QTest::addColumn<QString>("table");     // the table told damaged; empty: none
+    QTest::newRow("a letter of CREATE TABLE of the worksheet documents")
+        << QByteArray("CREATE TABLE Planilla_Det") << 7 << '#' << QStringLiteral("Planilla_Det");
+    QTest::newRow("a letter of the name of a column of theirs")
+        << QByteArray("Monto DOUBLE") << 4 << 'p' << QStringLiteral("Planilla_Det");
+    QTest::newRow("the size of a text column of the taxpayers")
+        << QByteArray("Nombre TEXT(90)") << 12 << '#' << QStringLiteral("Contribuyentes");
+    QTest::newRow("a letter of an index's definition")
+        << QByteArray("CREATE INDEX Planilla_Det_Gasto") << 3 << 'Z' << QStringLiteral("Planilla_Det");
+    QTest::newRow("a bit of the header's page size") << QByteArray() << 16 << '\x20' << QString();
+    QTest::newRow("another bit of the header's page size") << QByteArray() << 16 << '\x10' << QString();
+    QTest::newRow("the header's page size's low byte") << QByteArray() << 17 << '\x04' << QString();
+}
+
+// Every row of the file is intact; one byte of a definition or of the header's page size is not.
+// The program knows its own definitions and can read its pages: the file is repaired, whole.
+void TestRepair::byteOfADefinitionOrOfTheHeader()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, at);
+    QFETCH(char, now);
+    QFETCH(QString, table);
+    const WorksheetFile file;
+    const QString& path = file.path;
+    const auto before = support::corpus::readRows(path);
+    QByteArray bytes = support::fileBytes(path);
+    if (text.isEmpty()) {
+        bytes[at] = char(bytes.at(at) ^ now);
+    } else {
+        qsizetype found = -1;
+        for (const qint64 page : support::corpus::pagesOf(path, QStringLiteral("name = 'sqlite_schema'")))
+            if (const qsizetype in = bytes.mid((page - 1) * 4096, 4096).indexOf(text); found < 0 && in >= 0)
+                found = (page - 1) * 4096 + in;
+        QVERIFY(found > 0);
+        bytes[found + at] = now;
+    }
+    writeBytes(path, bytes);
+    QCOMPARE(support::dbErrorOf([&] { Database::open(path, kConnect); }), int(err::Corrupt));
+
+    QList<RepairLoss> losses;
+    QCOMPARE(support::dbErrorOf([&] { repairDatabase(path, &losses, kConnect); }), 0);
+    QCOMPARE(support::dbErrorOf([&] { Database::open(path, kConnect); }), 0);
+    QCOMPARE(bytesOf(path + QStringLiteral(".bak")), bytes);
+    support::TestDatabase fresh;
+    QCOMPARE(objectsOf(path), objectsOf(fresh.path()));
+    QCOMPARE(support::plainQuery(path, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Planilla_Det'")),
+             support::plainQuery(fresh.path(), QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Planilla_Det'")));
+    sameRows(before, path);
+    for (const RepairLoss& l : losses)
+        QVERIFY2(l.counted && l.rows == 0 && l.doubtful == 0, qPrintable(QStringLiteral("%1: %2 lost (counted %3, exact %4), %5 in doubt").arg(l.table).arg(l.rows).arg(l.counted).arg(l.exact).arg(l.doubtful)));
+    if (!table.isEmpty())
+        QVERIFY(std::any_of(losses.cbegin(), losses.cend(), [&](const RepairLoss& l) { return l.table == table; }));
 }
 
 QTEST_MAIN(TestRepair)
