@@ -168,9 +168,9 @@ private:
 // read once, page_reader.h), read while no other connection can write the file.
 bool indexesAgree(Connection& conn);
 
-// Whether the tables of the program that the file defines have only columns the program's have:
-// the same names, values of the same kinds, texts no longer (an older file may lack a column or
-// have a shorter one, never another: a damaged definition).
+// Whether each table of the program's that a file of the program's defines has every column the
+// program's has (one renamed by a damaged byte of its definition is missing). Another program's
+// file agrees: it is refused as such.
 bool definitionsAgree(Connection& conn);
 
 // Turns a value read from SQLite into the value of a field of that type.

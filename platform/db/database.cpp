@@ -859,7 +859,17 @@ Database Database::open(const QString& path, const QString& connect, bool exclus
         FileIdentity identity;
         const bool known = identityOf(path, &identity);
         if (!known || !checkedWhileOpen(identity)) {
-            const QVariant check = conn->scalar(QStringLiteral("PRAGMA quick_check(1)"));
+            QVariant check;
+            try {
+                check = conn->scalar(QStringLiteral("PRAGMA quick_check(1)"));
+            } catch (const DbError& e) {
+                // The file starts as a database file, yet the engine cannot read it as one: its
+                // header is damaged (a page size that is no page size), which a repair mends from
+                // the pages.
+                if (e.number() == err::UnrecognizedFormat)
+                    raise(err::Corrupt, path);
+                throw;
+            }
             if (check.toString() != QLatin1String("ok"))
                 raise(err::Corrupt, path);
             // The engine reads a file cut short as if zeros followed where it ends, so a file whose
@@ -890,10 +900,6 @@ Database Database::open(const QString& path, const QString& connect, bool exclus
             raise(err::FileInUse, path);
         if (e.number() == err::Reserved || e.number() == err::TableNotFound || e.number() == err::TooFewParameters)
             raise(err::UnrecognizedFormat, path);
-        // The file starts as a database file, yet the engine cannot read it as one: its header is
-        // damaged (a page size that is no page size), which the repair mends from the pages.
-        if (e.number() == err::UnrecognizedFormat)
-            raise(err::Corrupt, path);
         throw;
     }
     if (format != QLatin1String(kFileFormat))

@@ -41,9 +41,10 @@ public:
 
     // Opens an existing file; never creates one. connect is the connect string (";pwd=…", the key
     // in any letter case). Errors: 3024 no such file, 3343 not a ZAL database, 3049 damaged (the
-    // engine's quick check fails, a definition cannot be read, the header is no database header
-    // past its first bytes, the file ends inside a page, or an index disagrees with its table:
-    // an entry that is not its row's, out of its place in the order, or a row without its entry),
+    // engine's quick check fails, a definition cannot be read or lacks a column of the program's,
+    // the header is no database header past its first bytes, the file ends inside a page, or an
+    // index disagrees with its table: an entry that is not its row's, out of its place in the
+    // order, or a row without its entry),
     // 3031 wrong password, 3051 cannot be opened, 3045 held exclusively by another session.
     static Database open(const QString& path, const QString& connect = QString(),
                          bool exclusive = false, bool readOnly = false);

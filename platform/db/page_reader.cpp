@@ -879,7 +879,8 @@ QHash<QString, QList<Row>> readTables(const QString& path, const QList<Table>& t
                 out[table.name] << row;
             }
         }
-        if (!trees.at(t).broken && doubtful.isEmpty() && !found.strays.contains(table.name) && !found.cut.contains(table.name)) {
+        if (table.root > 0 && !trees.at(t).broken && doubtful.isEmpty() && !found.strays.contains(table.name)
+            && !found.cut.contains(table.name)) {
             qint64 rows = 0;
             for (const Leaf& leaf : leaves)
                 rows += leaf.rows.size();

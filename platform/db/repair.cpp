@@ -1476,7 +1476,20 @@ void storeReport(Connection& target, const RepairReport& report)
 
 bool definitionsAgree(Connection& conn)
 {
-    return columnsAreTheProgram(conn);
+    // Only the program's files: another program's file is refused as such.
+    if (conn.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'zal_sistema'")).toLongLong() == 0)
+        return true;
+    QHash<QString, QSet<QString>> columns;   // the file's, by table, in lower case
+    Statement st(conn, QStringLiteral("SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p WHERE m.type = 'table'"));
+    while (st.step())
+        columns[st.rawValue(0).toString().toLower()].insert(st.rawValue(1).toString().toLower());
+    for (auto t = columns.cbegin(); t != columns.cend(); ++t) {
+        const QHash<QString, QString> own = programColumns().value(t.key());
+        for (auto c = own.cbegin(); c != own.cend(); ++c)
+            if (!t->contains(c.key()))
+                return false;
+    }
+    return true;
 }
 
 bool indexesAgree(Connection& conn)
