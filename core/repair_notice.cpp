@@ -43,13 +43,16 @@ QList<qint64> worksheetsOf(const db::RepairLoss& loss, db::Database& file, qint6
             if (!rs.field(0).isNull())
                 worksheets.insert(rs.field(0).toLongLong());
     }
+    // The worksheets the indexes of the damaged file still give the rows lost or in doubt (a row
+    // whose worksheet number damage changed belongs to the one its index entry says).
+    const QSet<qint64> inDoubt(loss.doubtfulRows.cbegin(), loss.doubtfulRows.cend());
     qint64 known = 0;
-    for (auto it = loss.lostValues.cbegin(); it != loss.lostValues.cend(); ++it) {
+    for (auto it = loss.indexedValues.cbegin(); it != loss.indexedValues.cend(); ++it) {
         const QVariant enc = it.value().value(QStringLiteral("Enc"));
-        if (!enc.isNull()) {
-            worksheets.insert(enc.toLongLong());
-            ++known;
-        }
+        if (enc.isNull())
+            continue;
+        worksheets.insert(enc.toLongLong());
+        known += !inDoubt.contains(it.key());
     }
     *unknown = loss.counted ? std::max<qint64>(loss.rows - known, 0) : 0;
     QList<qint64> out(worksheets.cbegin(), worksheets.cend());

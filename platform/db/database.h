@@ -198,9 +198,9 @@ struct RepairLoss {
     bool exact = false;
     qint64 doubtful = 0;
     QList<qint64> doubtfulRows;               // the numbers of the rows in doubt
-    // Of rows lost, what the damaged file still tells (the values its indexes hold of them, by
-    // column), by the row's number.
-    QHash<qint64, QVariantHash> lostValues;
+    // Of rows lost or in doubt, what the damaged file's indexes still hold of them (the values of
+    // the columns they hold, which may not be those kept), by the row's number.
+    QHash<qint64, QVariantHash> indexedValues;
 };
 
 // A repair as the repaired file keeps it until the user has been told: the damaged original's

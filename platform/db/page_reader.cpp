@@ -595,7 +595,7 @@ struct Leaf {
     qint64 number = 0;
     QList<Row> rows;
     QList<bool> inPlace;       // per row: its number in the order of the page and within its bounds
-    QSet<qint64> numbers;      // of every cell whose number could be read, whole record or not
+    QList<qint64> numbers;     // of every cell whose number could be read, whole record or not
     QSet<qint64> cut;          // rows that run past the end of a file cut short
     bool damaged = false;      // a cell of it no whole record, or a number out of its place
 };
@@ -640,7 +640,7 @@ Leaf readLeaf(const File& file, const Visit& visit, std::vector<char>& met)
             leaf.damaged = true;
             continue;
         }
-        leaf.numbers.insert(qint64(rowid));
+        leaf.numbers << qint64(rowid);
         CellRecord cell;
         if (!readCellRecord(file, visit.number, page + offset, true, met, &cell)) {
             leaf.damaged = true;
@@ -860,8 +860,9 @@ QHash<QString, QList<Row>> readTables(const QString& path, const QList<Table>& t
                 repeated.insert(it.key());
         QSet<qint64> placed;   // the numbers of the rows in their place
         for (const Leaf& leaf : leaves) {
-            if (leaf.damaged || leaf.numbers.intersects(repeated))
-                doubtful.unite(leaf.numbers);
+            const QSet<qint64> numbers(leaf.numbers.cbegin(), leaf.numbers.cend());
+            if (leaf.damaged || numbers.intersects(repeated))
+                doubtful.unite(numbers);
             for (int i = 0; i < leaf.rows.size(); ++i)
                 if (leaf.inPlace.at(i))
                     placed.insert(leaf.rows.at(i).rowid);

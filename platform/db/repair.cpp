@@ -1314,14 +1314,14 @@ QSet<qint64> doubtfulByIndexes(const TableRows& rows, const QHash<QString, QHash
     return doubtful;
 }
 
-// The values the damaged file's indexes still hold of rows lost, by their columns.
-QHash<qint64, QVariantHash> valuesOfLost(const TableRows& rows, const QSet<qint64>& lost)
+// The values the damaged file's indexes still hold of some rows, by their columns.
+QHash<qint64, QVariantHash> indexedValuesOf(const TableRows& rows, const QSet<qint64>& numbers)
 {
     QHash<qint64, QVariantHash> out;
     for (const IndexFound& index : rows.found().indexes) {
         if (!index.entries.whole)
             continue;
-        for (const qint64 row : lost) {
+        for (const qint64 row : numbers) {
             for (const QByteArray& record : index.entries.byRow.value(row)) {
                 const std::optional<QList<pages::Value>> values = pages::valuesOf(record);
                 for (int i = 0; values && i < index.key.columns.size() && i < values->size(); ++i)
@@ -1390,7 +1390,7 @@ QList<RepairLoss> lossesOf(Connection& target, const std::vector<std::unique_ptr
                     if (!rows->kept.contains(n) && lost.size() < kLostRowsTold)
                         lost.insert(n);
         lost.subtract(rows->kept);
-        loss.lostValues = valuesOfLost(*rows, lost);
+        loss.indexedValues = indexedValuesOf(*rows, lost + doubtful);
         out << loss;
     }
     return out;
@@ -1409,7 +1409,7 @@ QJsonObject jsonOf(const RepairLoss& loss)
         doubtful.append(n);
     o.insert(QStringLiteral("dudosas"), doubtful);
     QJsonObject lost;
-    for (auto it = loss.lostValues.cbegin(); it != loss.lostValues.cend(); ++it)
+    for (auto it = loss.indexedValues.cbegin(); it != loss.indexedValues.cend(); ++it)
         lost.insert(QString::number(it.key()), QJsonObject::fromVariantHash(it.value()));
     o.insert(QStringLiteral("valores"), lost);
     return o;
@@ -1428,7 +1428,7 @@ RepairLoss lossOf(const QJsonObject& o)
     loss.doubtful = loss.doubtfulRows.size();
     const QJsonObject lost = o.value(QStringLiteral("valores")).toObject();
     for (auto it = lost.constBegin(); it != lost.constEnd(); ++it)
-        loss.lostValues.insert(it.key().toLongLong(), it.value().toObject().toVariantHash());
+        loss.indexedValues.insert(it.key().toLongLong(), it.value().toObject().toVariantHash());
     return loss;
 }
 

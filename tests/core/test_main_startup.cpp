@@ -178,6 +178,9 @@ private slots:
     void fileTheRepairCannotSave();
     void soundRowsUnderADamagedDefinitionOrHeader_data();
     void soundRowsUnderADamagedDefinitionOrHeader();
+    void rowChangedByDamageNamesTheWorksheetsToCheck();
+    void rowOnATornPageThatTheFormsWouldRefuseIsLeftOut();
+    void repairStoppedBeforeItsNoticeIsToldAtTheNextStart();
     void repairThatLostRowsSaysSoAfterStartUp_data();
     void repairThatLostRowsSaysSoAfterStartUp();
     void pageOfAnotherTableWhereTheMarksWereIsMended_data();
@@ -633,6 +636,138 @@ void TestMainStartup::soundRowsUnderADamagedDefinitionOrHeader()
     const auto after = support::corpus::readRows(path);
     for (const QString& table : support::corpus::userTables())
         QCOMPARE(after.value(table), before.value(table));
+}
+
+// One byte of a worksheet document's page changes the worksheet it belongs to: nothing on the page
+// shows it, its worksheet's index entry does. Nothing is lost, yet the start-up says the row may
+// not be as it was written and names the taxpayers and periods of both worksheets to check.
+void TestMainStartup::rowChangedByDamageNamesTheWorksheetsToCheck()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("eko.mdb"));
+    support::corpus::buildWorksheetFile(path, 10, 20, 7u);
+    // A document of the second worksheet whose worksheet number is written in one byte.
+    const qint64 row = support::plainQuery(path, QStringLiteral("SELECT max(Secuencia) FROM Planilla_Det WHERE Enc = 2")).toLongLong();
+    QByteArray bytes = bytesOf(path);
+    qsizetype at = -1;
+    QVERIFY(row > 0 && row < 128);
+    for (const qint64 page : support::corpus::pagesOf(path, QStringLiteral("name = 'Planilla_Det' AND pagetype = 'leaf'"))) {
+        // The cell's number, then its record: the size of its header, the kinds of Enc (a one-byte
+        // integer) and Secuencia (Null, the number itself), ..., and first among the values, Enc.
+        const QByteArray cells = bytes.mid((page - 1) * 4096, 4096);
+        for (qsizetype i = 0; i + 3 < cells.size() && at < 0; ++i)
+            if (quint8(cells.at(i)) == row && cells.at(i + 2) == 1 && cells.at(i + 3) == 0 && quint8(cells.at(i + 1)) < 20
+                && cells.at(i + 1 + quint8(cells.at(i + 1))) == 2)
+                at = (page - 1) * 4096 + i + 1 + quint8(cells.at(i + 1));
+    }
+    QVERIFY2(at > 0, "the document's cell");
+    bytes[at] = 3;
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QCOMPARE(support::plainQuery(path, QStringLiteral("SELECT Enc FROM Planilla_Det WHERE Secuencia = %1").arg(row)), QStringLiteral("3"));
+    auto worksheet = [&](int enc) {
+        return QStringLiteral("  - ")
+            + support::plainQuery(path, QStringLiteral("SELECT c.Nit || ' ' || c.Nombre FROM Planilla_Enc e JOIN Contribuyentes c "
+                                                       "ON c.\"No\" = e.Contribuyente WHERE e.\"No\" = %1").arg(enc))
+            + QStringLiteral(", período 01/07/2003 - 30/06/2004");
+    };
+    const QString notice = QStringLiteral(" Su base de datos estaba dañada y fue reparada.\n"
+                                          " Estas filas se leyeron de partes dañadas del archivo y pueden tener datos distintos de los guardados:\n"
+                                          "  - 1 fila de la tabla Planilla_Det\n"
+                                          " Revise las planillas de:\n")
+        + worksheet(2) + QLatin1Char('\n') + worksheet(3)
+        + QStringLiteral("\n El archivo original, sin cambios, se guardó en:\n") + path + QStringLiteral(".bak");
+    store(QStringLiteral("DataBase"), path);
+    store(QStringLiteral("DefaultPer"), QStringLiteral("5"));
+    support::ScriptedDialogs dialogs;
+    dialogs.expectMsgBox(notice, ui::vbOK);
+    QVERIFY(!runMain());
+    QCOMPARE(dialogs.calls().size(), 1);
+    QCOMPARE(dialogs.calls().first().style, ui::vbExclamation);
+    QVERIFY(MDIMenu::instance() && MDIMenu::instance()->isVisible());
+}
+
+// The program was stopped after the repaired file took the damaged one's place and before its
+// notice showed: the next start tells it, and only that start.
+void TestMainStartup::repairStoppedBeforeItsNoticeIsToldAtTheNextStart()
+{
+    support::TestDatabase t;
+    damageTable(t.path(), QStringLiteral("Gastos"));
+    QCOMPARE(support::dbErrorOf([&] { db::repairDatabase(t.path(), nullptr, Biblio::kConnect); }), 0);
+    QVERIFY(QFile::exists(t.path() + QStringLiteral(".bak")));
+    store(QStringLiteral("DataBase"), t.path());
+    store(QStringLiteral("DefaultPer"), QStringLiteral("4"));
+    const QString notice = QStringLiteral(" Su base de datos estaba dañada y fue reparada, pero no se pudo recuperar todo:\n"
+                                          "  - hasta 31 filas de la tabla Gastos\n"
+                                          " El archivo original, sin cambios, se guardó en:\n")
+        + t.path() + QStringLiteral(".bak");
+    {
+        support::ScriptedDialogs dialogs;
+        dialogs.expectMsgBox(notice, ui::vbOK);
+        QVERIFY(!runMain());
+        QCOMPARE(dialogs.calls().size(), 1);
+    }
+    MDIMenu::instance()->Unload();
+    delete MDIMenu::instance();
+    support::ScriptedDialogs quiet;   // told once: the next start says nothing
+    QVERIFY(!runMain());
+    QVERIFY(quiet.calls().isEmpty());
+    QVERIFY(MDIMenu::instance() && MDIMenu::instance()->isVisible());
+}
+
+// A sector of a worksheet page is torn; on what is left of the page, one document's supplier tax
+// id had a digit changed: a text the column takes, but no tax id the forms would save. That row
+// is left out and told lost (the backup keeps it); the page's other rows are kept and told in doubt.
+void TestMainStartup::rowOnATornPageThatTheFormsWouldRefuseIsLeftOut()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("eko.mdb"));
+    support::corpus::buildWorksheetFile(path, 10, 20, 7u);
+    const QList<qint64> leaves = support::corpus::pagesOf(path, QStringLiteral("name = 'Planilla_Det' AND pagetype = 'leaf'"));
+    const qint64 leaf = leaves.at(leaves.size() / 2);
+    // A document of that page whose supplier's tax id lies far from the page's end.
+    const QString supplier = support::plainQuery(path, QStringLiteral("SELECT Provee FROM Planilla_Det WHERE Secuencia = "
+                                                                      "(SELECT max(Secuencia) FROM Planilla_Det)"));
+    QByteArray bytes = bytesOf(path);
+    const qsizetype start = (leaf - 1) * 4096;
+    QByteArray page = bytes.mid(start, 4096);
+    qsizetype at = -1;
+    for (qsizetype i = page.indexOf(supplier.toLatin1()); i >= 0; i = page.indexOf(supplier.toLatin1(), i + 1))
+        if (i < 4096 - 1024)
+            at = i;
+    if (at < 0) {
+        // Any supplier on the page far from its end.
+        const QString any = support::plainQuery(path, QStringLiteral("SELECT group_concat(Provee, '|') FROM Planilla_Det"));
+        for (const QString& nit : any.split(QLatin1Char('|')))
+            if (const qsizetype i = page.indexOf(nit.toLatin1()); at < 0 && i >= 0 && i < 4096 - 1024)
+                at = i;
+    }
+    QVERIFY(at > 0);
+    const QByteArray nit = page.mid(at, 7);
+    QVERIFY(Biblio::ValidaNit(QString::fromLatin1(nit)));
+    page[at] = char(nit.at(0) == '9' ? '1' : nit.at(0) + 1);
+    QVERIFY(!Biblio::ValidaNit(QString::fromLatin1(page.mid(at, 7))));
+    const QString changed = QString::fromLatin1(page.mid(at, 7));
+    page.replace(4096 - 512, 512, QByteArray(512, '\0'));
+    bytes.replace(start, 4096, page);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QCOMPARE(support::plainQuery(path, QStringLiteral("SELECT count(*) FROM Planilla_Det WHERE Provee = '%1'").arg(changed)), QStringLiteral("1"));
+    store(QStringLiteral("DataBase"), path);
+    store(QStringLiteral("DefaultPer"), QStringLiteral("5"));
+    support::ScriptedDialogs dialogs;
+    dialogs.expectMsgBox(ui::vbOK);
+    QVERIFY(!runMain());
+    const QString notice = dialogs.calls().value(0).prompt;
+    QVERIFY2(notice.contains(QStringLiteral(" de la tabla Planilla_Det\n Estas filas se leyeron de partes dañadas")), qPrintable(notice));
+    QVERIFY2(notice.contains(QStringLiteral(" Revise las planillas de:\n  - ")), qPrintable(notice));
+    QCOMPARE(support::plainQuery(path, QStringLiteral("SELECT count(*) FROM Planilla_Det WHERE Provee = '%1'").arg(changed)), QStringLiteral("0"));
 }
 
 QTEST_MAIN(TestMainStartup)

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
+#include <cstring>
 #include <sqlite3.h>
 
 using namespace db;
@@ -186,6 +187,74 @@ void swapCells(const QString& path, const QString& index)
     writeBytes(path, bytes);
 }
 
+// A variable-length number of the file format at p; its length in length.
+qint64 varintAt(const QByteArray& bytes, qsizetype p, int* length)
+{
+    quint64 v = 0;
+    for (int i = 0; i < 9; ++i) {
+        const auto b = quint8(bytes.at(p + i));
+        if (i == 8) {
+            *length = 9;
+            return qint64(v << 8 | b);
+        }
+        v = v << 7 | (b & 0x7F);
+        if (!(b & 0x80)) {
+            *length = i + 1;
+            return qint64(v);
+        }
+    }
+    return -1;
+}
+
+// A cell of a leaf page of a table (not the file's first page): where it starts, its row's number
+// and where that is written, and where each value of its record is.
+struct LeafCell {
+    qsizetype at = 0;
+    qint64 rowid = 0;
+    qsizetype rowidAt = 0;
+    int rowidLength = 0;
+    QList<qsizetype> valueAt;   // by column
+    QList<qint64> types;        // the serial type of each value
+};
+
+QList<LeafCell> leafCells(const QByteArray& page)
+{
+    QList<LeafCell> cells;
+    const int count = quint8(page.at(3)) << 8 | quint8(page.at(4));
+    for (int c = 0; c < count; ++c) {
+        LeafCell cell;
+        cell.at = quint8(page.at(8 + 2 * c)) << 8 | quint8(page.at(9 + 2 * c));
+        int l = 0;
+        varintAt(page, cell.at, &l);
+        cell.rowidAt = cell.at + l;
+        cell.rowid = varintAt(page, cell.rowidAt, &cell.rowidLength);
+        const qsizetype record = cell.rowidAt + cell.rowidLength;
+        const qint64 header = varintAt(page, record, &l);
+        qsizetype body = record + header;
+        for (qsizetype h = record + l; h < record + header; h += l) {
+            const qint64 type = varintAt(page, h, &l);
+            cell.types << type;
+            cell.valueAt << body;
+            body += type >= 12 ? (type - 12) / 2 : QList<int>{0, 1, 2, 3, 4, 6, 8, 8, 0, 0}.value(int(type));
+        }
+        cells << cell;
+    }
+    return cells;
+}
+
+// The columns of a worksheet row, in the order of the table.
+enum DetailColumn { kEnc, kSecuencia, kProvee, kTipo, kSerie, kNoDoc, kFecha, kGasto, kMonto, kGalon };
+
+QByteArray bigEndianDouble(double d)
+{
+    quint64 bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    QByteArray out;
+    for (int b = 7; b >= 0; --b)
+        out += char((bits >> (8 * b)) & 0xFF);
+    return out;
+}
+
 // A worksheet file of 30 taxpayers with 30 documents each, in a folder of its own.
 struct WorksheetFile {
     QTemporaryDir dir;
@@ -224,6 +293,8 @@ private slots:
     void indexEntriesThatDisagreeWithTheirRows();
     void byteOfADefinitionOrOfTheHeader_data();
     void byteOfADefinitionOrOfTheHeader();
+    void damagedWorksheetPageIsToldInFull_data();
+    void damagedWorksheetPageIsToldInFull();
 };
 
 void TestRepair::brokenPageLosesOnlyItsRows_data()
@@ -848,6 +919,109 @@ void TestRepair::byteOfADefinitionOrOfTheHeader()
         QVERIFY2(l.counted && l.rows == 0 && l.doubtful == 0, qPrintable(QStringLiteral("%1: %2 lost (counted %3, exact %4), %5 in doubt").arg(l.table).arg(l.rows).arg(l.counted).arg(l.exact).arg(l.doubtful)));
     if (!table.isEmpty())
         QVERIFY(std::any_of(losses.cbegin(), losses.cend(), [&](const RepairLoss& l) { return l.table == table; }));
+}
+
+void TestRepair::damagedWorksheetPageIsToldInFull_data()
+{
+    QTest::addColumn<QString>("damage");
+    // A torn sector: the last 512 bytes of the page, where its last cells are, read as zeros.
+    QTest::newRow("a torn sector") << QStringLiteral("torn");
+    // The same, and in a row left whole on that page an amount no form saves.
+    QTest::newRow("a torn sector and an amount no form saves") << QStringLiteral("amount");
+    // The same, and a supplier's tax id with a control character in it.
+    QTest::newRow("a torn sector and a control character in a tax id") << QStringLiteral("control");
+    // A sector torn through the middle of a row: its amount keeps its first bytes only.
+    QTest::newRow("a sector torn through a row's amount") << QStringLiteral("through");
+    // A row's number damaged into the number of another row of the page: the engine reads one of
+    // them under it; the other is gone.
+    QTest::newRow("a row's number repeats another's") << QStringLiteral("repeated");
+    // A row's number damaged into a number no row has, out of the page's order.
+    QTest::newRow("a row's number out of its order") << QStringLiteral("out of order");
+    // A row's worksheet changed on its page: its index entry still names its own.
+    QTest::newRow("a row's worksheet number changed") << QStringLiteral("worksheet");
+}
+
+// Damage inside one page of the worksheet documents. The repair keeps only rows the program
+// could have written, and what it tells of the table (rows lost and rows in doubt) is never below
+// the rows that are gone or not as they were written.
+void TestRepair::damagedWorksheetPageIsToldInFull()
+{
+    QFETCH(QString, damage);
+    const WorksheetFile file;
+    const QString& path = file.path;
+    const auto before = support::corpus::readRows(path);
+    const QList<qint64> leaves = support::corpus::pagesOf(path, QStringLiteral("name = 'Planilla_Det' AND pagetype = 'leaf'"));
+    const qint64 leaf = leaves.at(leaves.size() / 2);
+    QByteArray bytes = support::fileBytes(path);
+    const qsizetype start = (leaf - 1) * 4096;
+    QByteArray page = bytes.mid(start, 4096);
+    const QList<LeafCell> cells = leafCells(page);
+    QVERIFY(cells.size() > 20);
+    // The row nearest the page's middle, far from the torn sector at its end.
+    const auto nearest = std::min_element(cells.cbegin(), cells.cend(), [](const LeafCell& a, const LeafCell& b) { return a.at < b.at; });
+    const LeafCell& row = *nearest;
+    QVERIFY(row.at < 4096 - 512 - 200);
+    qint64 garbage = 0;   // the number of a row no form saves
+    if (damage == QLatin1String("torn") || damage == QLatin1String("amount") || damage == QLatin1String("control"))
+        page.replace(4096 - 512, 512, QByteArray(512, '\0'));
+    if (damage == QLatin1String("amount")) {
+        QCOMPARE(row.types.at(kMonto), 7);
+        page.replace(row.valueAt.at(kMonto), 8, bigEndianDouble(-4.18e161));
+        garbage = row.rowid;
+    } else if (damage == QLatin1String("control")) {
+        page[row.valueAt.at(kProvee) + 2] = '\x01';
+        garbage = row.rowid;
+    } else if (damage == QLatin1String("through")) {
+        QCOMPARE(row.types.at(kMonto), 7);
+        const qsizetype cut = row.valueAt.at(kMonto) + 3;
+        page.replace(cut, 4096 - cut, QByteArray(4096 - cut, '\0'));
+    } else if (damage == QLatin1String("repeated") || damage == QLatin1String("out of order")) {
+        // An early row of the page takes a later row's number, or one below the page's first.
+        const LeafCell& early = cells.at(2);
+        const qint64 other = damage == QLatin1String("repeated")
+            ? cells.at(12).rowid
+            : scalar(path, QStringLiteral("SELECT max(Secuencia) + 1 FROM Planilla_Det WHERE Secuencia < %1 "
+                                          "AND Secuencia + 1 NOT IN (SELECT Secuencia FROM Planilla_Det)").arg(cells.first().rowid));
+        QVERIFY(other > 0 && other < 16384 && (early.rowid < 128) == (other < 128));
+        QByteArray number(1, char(other & 0x7F));
+        if (early.rowidLength == 2)
+            number.prepend(char(0x80 | (other >> 7)));
+        page.replace(early.rowidAt, early.rowidLength, number);
+    } else if (damage == QLatin1String("worksheet")) {
+        QCOMPARE(row.types.at(kEnc), 1);
+        page[row.valueAt.at(kEnc)] = char(page.at(row.valueAt.at(kEnc)) + 1);
+    }
+    bytes.replace(start, 4096, page);
+    writeBytes(path, bytes);
+    QCOMPARE(support::dbErrorOf([&] { Database::open(path, kConnect); }), int(err::Corrupt));
+
+    QList<RepairLoss> losses;
+    QCOMPARE(support::dbErrorOf([&] { repairDatabase(path, &losses, kConnect); }), 0);
+    QCOMPARE(support::dbErrorOf([&] { Database::open(path, kConnect); }), 0);
+    const support::corpus::TableOutcome o =
+        support::corpus::compare(before, support::corpus::readRows(path)).value(QStringLiteral("Planilla_Det"));
+    const auto loss = std::find_if(losses.cbegin(), losses.cend(), [](const RepairLoss& l) { return l.table == QLatin1String("Planilla_Det"); });
+    QVERIFY(loss != losses.cend());
+    const qint64 wrong = o.original - o.kept;   // gone or not as written
+    QVERIFY2(loss->rows + loss->doubtful >= wrong + o.invented,
+             qPrintable(QStringLiteral("%1 lost and %2 in doubt told; %3 gone or changed, %4 under numbers never used")
+                            .arg(loss->rows).arg(loss->doubtful).arg(wrong).arg(o.invented)));
+    // Every row kept is one the program could have written.
+    QCOMPARE(scalar(path, QStringLiteral("SELECT count(*) FROM Planilla_Det WHERE abs(Monto) >= 1e12 OR Fecha < 2 OR Fecha > 73415 "
+                                         "OR Provee GLOB '*[' || char(1) || '-' || char(31) || ']*'")),
+             0);
+    if (garbage > 0) {
+        QCOMPARE(scalar(path, QStringLiteral("SELECT count(*) FROM Planilla_Det WHERE Secuencia = %1").arg(garbage)), 0);
+        QVERIFY(!loss->doubtfulRows.contains(garbage));
+    }
+    // A damaged number costs its row only; of two rows under one number, the one in its place
+    // keeps its own values.
+    if (damage == QLatin1String("repeated") || damage == QLatin1String("out of order"))
+        QCOMPARE(o.kept, o.original - 1);
+    if (damage == QLatin1String("repeated"))
+        QCOMPARE(o.altered, qint64(0));
+    // The rows of the page that are still whole are kept, in doubt.
+    QVERIFY(loss->doubtful > 0);
 }
 
 QTEST_MAIN(TestRepair)
