@@ -10,7 +10,9 @@
 #include "platform/system/end.h"
 #include "platform/system/single_instance.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/sizing.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
@@ -89,6 +91,14 @@ void step(F&& f)
 QString busyNotice()
 {
     return kBusy;
+}
+
+void setUpApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("ZAL"));
+    QApplication::setOrganizationName(QStringLiteral("ZAL"));
+    ui::installSpanishTranslations();
+    ui::installFocusStyle();
 }
 
 void setSingleInstanceName(const QString& name)

@@ -8,6 +8,10 @@
 
 namespace Biblio {
 
+// What the program's main does before start-up: its name and organisation (where its settings
+// are kept), Qt's Spanish texts and the focus drawn on every button.
+void setUpApplication();
+
 // Runs start-up. On the fatal paths the program ends inside (sys::End); otherwise the main window
 // is shown and the program lives in its event loop.
 void Main();

@@ -1445,27 +1445,25 @@ QList<RepairReport> reportsOf(const QVariant& stored)
     return out;
 }
 
+QJsonObject jsonOf(const RepairReport& report)
+{
+    QJsonArray losses;
+    for (const RepairLoss& l : report.losses)
+        losses.append(jsonOf(l));
+    QJsonObject o;
+    o.insert(QStringLiteral("copia"), report.backup);
+    o.insert(QStringLiteral("tablas"), losses);
+    return o;
+}
+
 // Step 5, kept in the new file: the report of this repair after those not told yet (a file
 // damaged again before the user was told of its last repair).
 void storeReport(Connection& target, const RepairReport& report)
 {
     QJsonArray reports;
-    for (const RepairReport& r : reportsOf(target.scalar(QStringLiteral("SELECT valor FROM zal_sistema WHERE clave = ?"), {kRepairsKey}))) {
-        QJsonObject o;
-        o.insert(QStringLiteral("copia"), r.backup);
-        QJsonArray losses;
-        for (const RepairLoss& l : r.losses)
-            losses.append(jsonOf(l));
-        o.insert(QStringLiteral("tablas"), losses);
-        reports.append(o);
-    }
-    QJsonObject o;
-    o.insert(QStringLiteral("copia"), report.backup);
-    QJsonArray losses;
-    for (const RepairLoss& l : report.losses)
-        losses.append(jsonOf(l));
-    o.insert(QStringLiteral("tablas"), losses);
-    reports.append(o);
+    for (const RepairReport& r : reportsOf(target.scalar(QStringLiteral("SELECT valor FROM zal_sistema WHERE clave = ?"), {kRepairsKey})))
+        reports.append(jsonOf(r));
+    reports.append(jsonOf(report));
     target.execScript(QStringLiteral("BEGIN"));
     target.exec(QStringLiteral("INSERT OR REPLACE INTO zal_sistema (clave, valor) VALUES (?, ?)"),
                 {kRepairsKey, QString::fromUtf8(QJsonDocument(reports).toJson(QJsonDocument::Compact))});

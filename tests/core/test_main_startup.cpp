@@ -125,6 +125,21 @@ QByteArray bytesOf(const QString& path)
     f.open(QIODevice::ReadOnly);
     return f.readAll();
 }
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Every row of the user's tables is as it was.
+void userRowsAsBefore(const QMap<QString, support::corpus::Rows>& before, const QString& path)
+{
+    const auto after = support::corpus::readRows(path);
+    for (const QString& table : support::corpus::userTables())
+        QCOMPARE(after.value(table), before.value(table));
+}
 } // namespace
 
 class TestMainStartup : public QObject {
@@ -318,9 +333,7 @@ void TestMainStartup::indexesThatDisagreeWithTheirTablesAreMendedAndTold()
     QVERIFY(!runMain());
     QVERIFY(MDIMenu::instance() && MDIMenu::instance()->isVisible());
     QCOMPARE(support::plainQuery(path, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
-    const auto after = support::corpus::readRows(path);
-    for (const QString& table : support::corpus::userTables())
-        QCOMPARE(after.value(table), before.value(table));
+    userRowsAsBefore(before, path);
     // Every supplier that documents name is still kept from being deleted.
     db::Database d = db::Database::open(path, Biblio::kConnect);
     const QString named = support::plainQuery(path, QStringLiteral("SELECT Provee FROM Planilla_Det ORDER BY upper(Provee) LIMIT 1"));
@@ -476,9 +489,7 @@ void TestMainStartup::pageOfAnotherTableWhereTheMarksWereIsMended()
              qPrintable(notice));
     QVERIFY2(notice.contains(QStringLiteral("zal_sistema")), qPrintable(notice));
     QVERIFY(QFile::exists(path + QStringLiteral(".bak")));
-    const auto after = support::corpus::readRows(path);
-    for (const QString& table : support::corpus::userTables())
-        QCOMPARE(after.value(table), before.value(table));
+    userRowsAsBefore(before, path);
     QVERIFY(MDIMenu::instance() && MDIMenu::instance()->isVisible());
     QCOMPARE(Biblio::gPeriodo, QStringLiteral("5"));
     // The next start opens the mended file as it is, without a word.
@@ -618,11 +629,7 @@ void TestMainStartup::soundRowsUnderADamagedDefinitionOrHeader()
         QVERIFY(found > 0);
         bytes[found + at] = now;
     }
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+    writeBytes(path, bytes);
     store(QStringLiteral("DataBase"), path);
     store(QStringLiteral("DefaultPer"), QStringLiteral("5"));
     support::ScriptedDialogs dialogs;
@@ -633,9 +640,7 @@ void TestMainStartup::soundRowsUnderADamagedDefinitionOrHeader()
              qPrintable(dialogs.calls().first().prompt));
     QVERIFY(MDIMenu::instance() && MDIMenu::instance()->isVisible());
     QCOMPARE(bytesOf(path + QStringLiteral(".bak")), bytes);
-    const auto after = support::corpus::readRows(path);
-    for (const QString& table : support::corpus::userTables())
-        QCOMPARE(after.value(table), before.value(table));
+    userRowsAsBefore(before, path);
 }
 
 // One byte of a worksheet document's page changes the worksheet it belongs to: nothing on the page
@@ -662,11 +667,7 @@ void TestMainStartup::rowChangedByDamageNamesTheWorksheetsToCheck()
     }
     QVERIFY2(at > 0, "the document's cell");
     bytes[at] = 3;
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+    writeBytes(path, bytes);
     QCOMPARE(support::plainQuery(path, QStringLiteral("SELECT Enc FROM Planilla_Det WHERE Secuencia = %1").arg(row)), QStringLiteral("3"));
     auto worksheet = [&](int enc) {
         return QStringLiteral("  - ")
@@ -753,11 +754,7 @@ void TestMainStartup::rowOnATornPageThatTheFormsWouldRefuseIsLeftOut()
     const QString changed = QString::fromLatin1(page.mid(at, 7));
     page.replace(4096 - 512, 512, QByteArray(512, '\0'));
     bytes.replace(start, 4096, page);
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+    writeBytes(path, bytes);
     QCOMPARE(support::plainQuery(path, QStringLiteral("SELECT count(*) FROM Planilla_Det WHERE Provee = '%1'").arg(changed)), QStringLiteral("1"));
     store(QStringLiteral("DataBase"), path);
     store(QStringLiteral("DefaultPer"), QStringLiteral("5"));

@@ -6,8 +6,6 @@
 // current period.
 #include "core/main_startup.h"
 #include "core/mdi_menu.h"
-#include "platform/ui/dialogs.h"
-#include "platform/ui/sizing.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -30,10 +28,7 @@ int main(int argc, char** argv)
 {
     std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ZAL"));
-    QApplication::setOrganizationName(QStringLiteral("ZAL"));
-    ui::installSpanishTranslations();
-    ui::installFocusStyle();
+    Biblio::setUpApplication();
     FirstPaint firstPaint;
     app.installEventFilter(&firstPaint);
     Biblio::Main();
