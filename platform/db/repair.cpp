@@ -443,13 +443,37 @@ void createObject(Connection& target, const QString& sql)
     }
 }
 
+// The CREATE TABLE statements of the program's schema as a file keeps them (without their
+// semicolons), by the table's name in lower case.
+const QHash<QString, QString>& programTables()
+{
+    static const QHash<QString, QString> tables = [] {
+        QHash<QString, QString> out;
+        QByteArray statement;
+        for (const QByteArray& line : schemaSql().toUtf8().split('\n')) {
+            statement += line + '\n';
+            if (!sqlite3_complete(statement.constData()))
+                continue;
+            const QString text = QString::fromUtf8(statement).trimmed();
+            statement.clear();
+            if (!text.startsWith(QLatin1String("CREATE TABLE ")))
+                continue;
+            const QString sql = text.chopped(1).trimmed();
+            out.insert(sql.mid(13, sql.indexOf(QLatin1Char(' '), 13) - 13).toLower(), sql);
+        }
+        return out;
+    }();
+    return tables;
+}
+
 // The columns of the program's tables: table -> column -> declared type, names in lower case.
 const QHash<QString, QHash<QString, QString>>& programColumns()
 {
     static const QHash<QString, QHash<QString, QString>> columns = [] {
         QHash<QString, QHash<QString, QString>> out;
         const std::unique_ptr<Connection> conn = memoryDatabase();
-        if (sqlite3_exec(conn->handle(), schemaSql().toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (sqlite3_exec(conn->handle(), QStringList(programTables().values()).join(QStringLiteral(";\n")).toUtf8().constData(),
+                         nullptr, nullptr, nullptr) != SQLITE_OK)
             return out;
         Statement st(*conn, QStringLiteral("SELECT m.name, p.name, p.type FROM sqlite_master m, pragma_table_info(m.name) p "
                                            "WHERE m.type = 'table'"));
@@ -1477,10 +1501,24 @@ bool definitionsAgree(Connection& conn)
     // Only the program's files: another program's file is refused as such.
     if (conn.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'zal_sistema'")).toLongLong() == 0)
         return true;
+    // A file of this version defines the program's tables word for word.
+    QStringList others;
+    {
+        Statement st(conn, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table'"));
+        while (st.step()) {
+            const QString name = st.rawValue(0).toString().toLower();
+            const auto own = programTables().constFind(name);
+            if (own != programTables().cend() && own.value() != st.rawValue(1).toString())
+                others << name;
+        }
+    }
     QHash<QString, QSet<QString>> columns;   // the file's, by table, in lower case
-    Statement st(conn, QStringLiteral("SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p WHERE m.type = 'table'"));
-    while (st.step())
-        columns[st.rawValue(0).toString().toLower()].insert(st.rawValue(1).toString().toLower());
+    for (const QString& table : others) {
+        Statement st(conn, QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+        st.bind({table});
+        while (st.step())
+            columns[table].insert(st.rawValue(0).toString().toLower());
+    }
     for (auto t = columns.cbegin(); t != columns.cend(); ++t) {
         const QHash<QString, QString> own = programColumns().value(t.key());
         for (auto c = own.cbegin(); c != own.cend(); ++c)
