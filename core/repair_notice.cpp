@@ -5,6 +5,7 @@
 #include "platform/ui/dialogs.h"
 
 #include <QDir>
+#include <QMap>
 #include <QSet>
 #include <algorithm>
 
@@ -13,7 +14,7 @@ namespace Biblio {
 namespace {
 const QString kTitle = QStringLiteral(" ZAL");
 // The worksheets a notice names one by one; the others are counted.
-constexpr int kWorksheetsNamed = 20;
+constexpr int kWorksheetsNamed = 6;
 // The numbers put in one query.
 constexpr int kNumbersPerQuery = 500;
 
@@ -60,29 +61,59 @@ QList<qint64> worksheetsOf(const db::RepairLoss& loss, db::Database& file, qint6
     return out;
 }
 
-// A worksheet as the user knows it: its taxpayer and its period.
-QString worksheetLine(qint64 worksheet, db::Database& file)
+// A worksheet as the user knows it: its period, and its taxpayer.
+std::pair<QString, QString> worksheetOf(qint64 worksheet, db::Database& file)
 {
     db::Recordset enc = file.openRecordset(
         QStringLiteral("SELECT Contribuyente, Periodo FROM Planilla_Enc WHERE [No] = %1").arg(worksheet), db::RecordsetType::Snapshot);
     if (enc.eof())
-        return QStringLiteral("  - la planilla número %1").arg(worksheet);
-    QString line = QStringLiteral("  -");
-    const QVariant taxpayer = enc.field(0), period = enc.field(1);
-    if (!taxpayer.isNull()) {
-        db::Recordset c = file.openRecordset(
-            QStringLiteral("SELECT Nit, Nombre FROM Contribuyentes WHERE [No] = %1").arg(taxpayer.toLongLong()), db::RecordsetType::Snapshot);
-        line += c.eof() ? QStringLiteral(" el contribuyente número %1").arg(taxpayer.toLongLong())
-                        : QStringLiteral(" %1 %2").arg(c.field(0).toString(), c.field(1).toString());
-    }
-    if (!period.isNull()) {
+        return {QString(), QStringLiteral("la planilla número %1").arg(worksheet)};
+    QString period, taxpayer;
+    const QVariant who = enc.field(0), when = enc.field(1);
+    if (!when.isNull()) {
         db::Recordset p = file.openRecordset(
-            QStringLiteral("SELECT Del, Al FROM Periodos WHERE [No] = %1").arg(period.toLongLong()), db::RecordsetType::Snapshot);
-        line += p.eof() ? QStringLiteral(", período número %1").arg(period.toLongLong())
-                        : QStringLiteral(", período %1 - %2")
-                              .arg(basic::Format(p.field(0), QStringLiteral("dd/mm/yyyy")), basic::Format(p.field(1), QStringLiteral("dd/mm/yyyy")));
+            QStringLiteral("SELECT Del, Al FROM Periodos WHERE [No] = %1").arg(when.toLongLong()), db::RecordsetType::Snapshot);
+        period = p.eof() ? QStringLiteral("número %1").arg(when.toLongLong())
+                         : QStringLiteral("%1 - %2").arg(basic::Format(p.field(0), QStringLiteral("dd/mm/yyyy")),
+                                                         basic::Format(p.field(1), QStringLiteral("dd/mm/yyyy")));
     }
-    return line;
+    if (!who.isNull()) {
+        db::Recordset c = file.openRecordset(
+            QStringLiteral("SELECT Nit, Nombre FROM Contribuyentes WHERE [No] = %1").arg(who.toLongLong()), db::RecordsetType::Snapshot);
+        taxpayer = c.eof() ? QStringLiteral("el contribuyente número %1").arg(who.toLongLong())
+                           : QStringLiteral("%1 %2").arg(c.field(0).toString(), c.field(1).toString());
+    } else {
+        taxpayer = QStringLiteral("la planilla número %1").arg(worksheet);
+    }
+    return {period, taxpayer};
+}
+
+// The worksheets to check, by period, in a few lines: the taxpayers of each period one after the
+// other, the first ones named and the others counted.
+QString worksheetLines(const QList<qint64>& worksheets, db::Database& file)
+{
+    QMap<QString, QStringList> byPeriod;
+    for (const qint64 worksheet : worksheets) {
+        try {
+            const auto [period, taxpayer] = worksheetOf(worksheet, file);
+            byPeriod[period] << taxpayer;
+        } catch (const db::DbError&) {
+            byPeriod[QString()] << QStringLiteral("la planilla número %1").arg(worksheet);
+        }
+    }
+    QString text;
+    int named = 0;
+    for (auto it = byPeriod.cbegin(); it != byPeriod.cend(); ++it) {
+        QStringList names = it.value().mid(0, std::max(0, kWorksheetsNamed - named));
+        named += int(names.size());
+        const qsizetype others = it.value().size() - names.size();
+        QString list = names.join(QStringLiteral(", "));
+        if (others > 0)
+            list += (names.isEmpty() ? QStringLiteral("%1 contribuyentes") : QStringLiteral(" y de otros %1 contribuyentes")).arg(others);
+        text += it.key().isEmpty() ? QStringLiteral("\n Revise las planillas de %1.").arg(list)
+                                   : QStringLiteral("\n Revise las planillas del período %1 de %2.").arg(it.key(), list);
+    }
+    return text;
 }
 } // namespace
 
@@ -119,18 +150,7 @@ QString repairNotice(const db::RepairReport& report, db::Database& file)
         } catch (const db::DbError&) {
             unknown = loss.rows;
         }
-        if (!worksheets.isEmpty()) {
-            text += QStringLiteral("\n Revise las planillas de:");
-            for (qsizetype i = 0; i < worksheets.size() && i < kWorksheetsNamed; ++i) {
-                try {
-                    text += QLatin1Char('\n') + worksheetLine(worksheets.at(i), file);
-                } catch (const db::DbError&) {
-                    text += QStringLiteral("\n  - la planilla número %1").arg(worksheets.at(i));
-                }
-            }
-            if (worksheets.size() > kWorksheetsNamed)
-                text += QStringLiteral("\n  - y otras %1 planillas").arg(worksheets.size() - kWorksheetsNamed);
-        }
+        text += worksheetLines(worksheets, file);
         if (unknown > 0)
             text += QStringLiteral("\n No se sabe de qué planillas eran %1 perdidas.").arg(rows(unknown));
     }

@@ -669,18 +669,16 @@ void TestMainStartup::rowChangedByDamageNamesTheWorksheetsToCheck()
     bytes[at] = 3;
     writeBytes(path, bytes);
     QCOMPARE(support::plainQuery(path, QStringLiteral("SELECT Enc FROM Planilla_Det WHERE Secuencia = %1").arg(row)), QStringLiteral("3"));
-    auto worksheet = [&](int enc) {
-        return QStringLiteral("  - ")
-            + support::plainQuery(path, QStringLiteral("SELECT c.Nit || ' ' || c.Nombre FROM Planilla_Enc e JOIN Contribuyentes c "
-                                                       "ON c.\"No\" = e.Contribuyente WHERE e.\"No\" = %1").arg(enc))
-            + QStringLiteral(", período 01/07/2003 - 30/06/2004");
+    auto taxpayer = [&](int enc) {
+        return support::plainQuery(path, QStringLiteral("SELECT c.Nit || ' ' || c.Nombre FROM Planilla_Enc e JOIN Contribuyentes c "
+                                                         "ON c.\"No\" = e.Contribuyente WHERE e.\"No\" = %1").arg(enc));
     };
     const QString notice = QStringLiteral(" Su base de datos estaba dañada y fue reparada.\n"
                                           " Estas filas se leyeron de partes dañadas del archivo y pueden tener datos distintos de los guardados:\n"
                                           "  - 1 fila de la tabla Planilla_Det\n"
-                                          " Revise las planillas de:\n")
-        + worksheet(2) + QLatin1Char('\n') + worksheet(3)
-        + QStringLiteral("\n El archivo original, sin cambios, se guardó en:\n") + path + QStringLiteral(".bak");
+                                          " Revise las planillas del período 01/07/2003 - 30/06/2004 de ")
+        + taxpayer(2) + QStringLiteral(", ") + taxpayer(3)
+        + QStringLiteral(".\n El archivo original, sin cambios, se guardó en:\n") + path + QStringLiteral(".bak");
     store(QStringLiteral("DataBase"), path);
     store(QStringLiteral("DefaultPer"), QStringLiteral("5"));
     support::ScriptedDialogs dialogs;
@@ -763,7 +761,7 @@ void TestMainStartup::rowOnATornPageThatTheFormsWouldRefuseIsLeftOut()
     QVERIFY(!runMain());
     const QString notice = dialogs.calls().value(0).prompt;
     QVERIFY2(notice.contains(QStringLiteral(" de la tabla Planilla_Det\n Estas filas se leyeron de partes dañadas")), qPrintable(notice));
-    QVERIFY2(notice.contains(QStringLiteral(" Revise las planillas de:\n  - ")), qPrintable(notice));
+    QVERIFY2(notice.contains(QStringLiteral(" Revise las planillas del período 01/07/2003 - 30/06/2004 de ")), qPrintable(notice));
     QCOMPARE(support::plainQuery(path, QStringLiteral("SELECT count(*) FROM Planilla_Det WHERE Provee = '%1'").arg(changed)), QStringLiteral("0"));
 }
 

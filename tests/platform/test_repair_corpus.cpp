@@ -169,6 +169,11 @@ void TestRepairCorpus::everyDamagedFileIsRepairedOrRefused()
             QVERIFY2(t.invented == 0, qPrintable(QStringLiteral("%1: %2 rows that never existed").arg(where).arg(t.invented)));
             if (it.key() == QLatin1String("zal_sistema"))
                 continue;
+            // A table with a row gone or not as it was written is named: no figure unlike the
+            // original's without a word.
+            const bool named = std::any_of(o.losses.cbegin(), o.losses.cend(), [&](const db::RepairLoss& l) { return l.table == it.key(); });
+            QVERIFY2(named || (t.kept == t.original && t.invented == 0),
+                     qPrintable(QStringLiteral("%1: %2 of %3 rows as they were, and the table not told").arg(where).arg(t.kept).arg(t.original)));
             // What the notice says against what is really gone. Rows that came back with other
             // values (random bytes in them) are back; numbers the original never used (deleted
             // documents) may be counted among those that may be lost.
