@@ -1,6 +1,4 @@
 #include "core/main_startup.h"
-#include "platform/ui/dialogs.h"
-#include "platform/ui/sizing.h"
 
 #include <QApplication>
 #include <csignal>
@@ -10,10 +8,7 @@ int main(int argc, char** argv)
     // A write past the user's file-size limit fails (and is reported) instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ZAL"));
-    QApplication::setOrganizationName(QStringLiteral("ZAL"));
-    ui::installSpanishTranslations();
-    ui::installFocusStyle();
+    Biblio::setUpApplication();
     Biblio::Main();
     return app.exec();
 }

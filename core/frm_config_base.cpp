@@ -4,6 +4,7 @@
 #include "core/biblio.h"
 #include "core/main_startup.h"
 #include "core/mdi_menu.h"
+#include "core/repair_notice.h"
 #include "platform/system/app_info.h"
 #include "platform/system/end.h"
 #include "platform/ui/mouse_pointer.h"
@@ -192,21 +193,16 @@ void frmConfigBase::repairChosenFile()
         return;
     }
     closeProbe();
-    QString repairNote;
     try {
-        QList<db::RepairLoss> losses;
-        const QString backup = db::repairDatabase(path, &losses, Biblio::kConnect);
-        repairNote = Biblio::repairNotice(losses, backup);
+        db::repairDatabase(path, nullptr, Biblio::kConnect);
         probeDatabase_ = db::Database::open(path, Biblio::kConnect);
     } catch (const db::DbError&) {
         ui::setMousePointer(ui::vbDefault);
         ui::MsgBox(kDamaged, ui::vbCritical, kTitle);
         sys::End();
     }
-    if (!repairNote.isEmpty()) {
-        ui::setMousePointer(ui::vbDefault);
-        ui::MsgBox(repairNote, ui::vbExclamation, kTitle);
-    }
+    ui::setMousePointer(ui::vbDefault);
+    Biblio::tellRepairs(probeDatabase_);
     try {
         probe(dlgBrowse.fileName, db::RecordsetType::Dynaset);
     } catch (const db::DbError&) {

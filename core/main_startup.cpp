@@ -4,12 +4,15 @@
 #include "core/frm_config_base.h"
 #include "core/frm_config_p.h"
 #include "core/mdi_menu.h"
+#include "core/repair_notice.h"
 #include "platform/db/database.h"
 #include "platform/system/app_info.h"
 #include "platform/system/end.h"
 #include "platform/system/single_instance.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/sizing.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
@@ -95,20 +98,12 @@ QString busyNotice()
     return kBusy;
 }
 
-QString repairNotice(const QList<db::RepairLoss>& losses, const QString& backup)
+void setUpApplication()
 {
-    if (losses.isEmpty())
-        return QString();
-    QString text = QStringLiteral("Su base de datos estaba dañada y fue reparada, pero no se pudo recuperar todo:");
-    auto rows = [](qint64 n) { return QString::number(n) + (n == 1 ? QStringLiteral(" fila") : QStringLiteral(" filas")); };
-    for (const db::RepairLoss& loss : losses) {
-        if (loss.counted)
-            text += QStringLiteral("\n  - hasta %1 de la tabla %2").arg(rows(loss.rows), loss.table);
-        else
-            text += QStringLiteral("\n  - de la tabla %1 se recuperaron %2, pero no se sabe cuántas había").arg(loss.table, rows(loss.kept));
-    }
-    text += QStringLiteral("\nEl archivo original, sin cambios, se guardó en:\n") + QDir::toNativeSeparators(backup);
-    return text;
+    QApplication::setApplicationName(QStringLiteral("ZAL"));
+    QApplication::setOrganizationName(QStringLiteral("ZAL"));
+    ui::installSpanishTranslations();
+    ui::installFocusStyle();
 }
 
 void setSingleInstanceName(const QString& name)
@@ -173,12 +168,12 @@ void Main()
     // A repair stopped half-way (the program killed, the power cut) left its half-built copy
     // beside the file; the file itself was never touched, and the copy is of no further use.
     step([] { db::removeRepairLeftovers(gBaseDatos.toString()); });
+    setRepairRules();
 
     // 5-9. The probe: opened with the password. Only a file the engine finds damaged is repaired;
     // one that another program holds is waited for, and one that is not this program's file (or
     // has another password) is refused as it is.
     db::Database probe;
-    QString repairNote;
     int error = 0;
     bool damaged = false;
     try {
@@ -198,9 +193,7 @@ void Main()
             sys::End();
         } else if (damaged) {
             try {
-                QList<db::RepairLoss> losses;
-                const QString backup = db::repairDatabase(gBaseDatos.toString(), &losses, kConnect);
-                repairNote = repairNotice(losses, backup);
+                db::repairDatabase(gBaseDatos.toString(), nullptr, kConnect);
                 probe = db::Database::open(gBaseDatos.toString(), kConnect);
             } catch (const db::DbError&) {
                 ui::MsgBox(kDamaged, ui::vbCritical, kTitle);
@@ -245,12 +238,14 @@ void Main()
             CargaPeriodo();
     });
 
+    // A repair is never silent: what it lost and what may be wrong is told once the program is
+    // up. The repaired file keeps it until it has been told, so a repair is told even when the
+    // program was stopped before it could say so.
+    if (probe.isOpen())
+        tellRepairs(probe);
+
     // 16. The probe connection is released here.
     probe.close();
-
-    // A repair that could not keep every row says so, once the program is up.
-    if (!repairNote.isEmpty())
-        ui::MsgBox(repairNote, ui::vbExclamation, kTitle);
 }
 
 } // namespace Biblio

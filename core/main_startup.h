@@ -8,6 +8,10 @@
 
 namespace Biblio {
 
+// What the program's main does before start-up: its name and organisation (where its settings
+// are kept), Qt's Spanish texts and the focus drawn on every button.
+void setUpApplication();
+
 // Runs start-up. On the fatal paths the program ends inside (sys::End); otherwise the main window
 // is shown and the program lives in its event loop.
 void Main();
@@ -18,10 +22,6 @@ void BaseDatosPorDefecto();
 
 // Why the program cannot start when another program holds the database file.
 QString busyNotice();
-
-// What the user is told after a repair that could not keep every row: how many rows of which
-// tables may be lost and where the untouched original is kept. Empty when nothing was lost.
-QString repairNotice(const QList<db::RepairLoss>& losses, const QString& backup);
 
 // The name under which the running copy is found by a second one (tests use their own).
 void setSingleInstanceName(const QString& name);

@@ -163,9 +163,15 @@ private:
     QString key_;   // the SQLite text, under which the prepared statement is kept
 };
 
-// Whether the indexes of the file's tables hold what their tables hold, as far as their pages tell
-// (page_reader.h), read while no other connection can write the file.
+// Whether the indexes of the file's tables hold exactly what their tables hold: every entry its
+// row's, in its place in the index's order, and every row its entries (each table and each index
+// read once, page_reader.h), read while no other connection can write the file.
 bool indexesAgree(Connection& conn);
+
+// Whether each table of the program's that a file of the program's defines has every column the
+// program's has (one renamed by a damaged byte of its definition is missing). Another program's
+// file agrees: it is refused as such.
+bool definitionsAgree(Connection& conn);
 
 // Turns a value read from SQLite into the value of a field of that type.
 QVariant fieldValue(FieldType type, const QVariant& raw);

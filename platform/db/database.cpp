@@ -859,7 +859,17 @@ Database Database::open(const QString& path, const QString& connect, bool exclus
         FileIdentity identity;
         const bool known = identityOf(path, &identity);
         if (!known || !checkedWhileOpen(identity)) {
-            const QVariant check = conn->scalar(QStringLiteral("PRAGMA quick_check(1)"));
+            QVariant check;
+            try {
+                check = conn->scalar(QStringLiteral("PRAGMA quick_check(1)"));
+            } catch (const DbError& e) {
+                // The file starts as a database file, yet the engine cannot read it as one: its
+                // header is damaged (a page size that is no page size), which a repair mends from
+                // the pages.
+                if (e.number() == err::UnrecognizedFormat)
+                    raise(err::Corrupt, path);
+                throw;
+            }
             if (check.toString() != QLatin1String("ok"))
                 raise(err::Corrupt, path);
             // The engine reads a file cut short as if zeros followed where it ends, so a file whose
@@ -867,8 +877,9 @@ Database Database::open(const QString& path, const QString& connect, bool exclus
             if (QFileInfo(path).size() % conn->scalar(QStringLiteral("PRAGMA page_size")).toLongLong() != 0)
                 raise(err::Corrupt, path);
             // Nor does the quick check compare the indexes with their tables: an index with a page
-            // of another in it hides rows from the searches through it.
-            if (!indexesAgree(*conn))
+            // of another in it hides rows from the searches through it, one entry changed finds
+            // another worksheet's document.
+            if (!definitionsAgree(*conn) || !indexesAgree(*conn))
                 raise(err::Corrupt, path);
             if (known)
                 rememberChecked(identity, conn);

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QHash>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -40,8 +41,11 @@ public:
 
     // Opens an existing file; never creates one. connect is the connect string (";pwd=…", the key
     // in any letter case). Errors: 3024 no such file, 3343 not a ZAL database, 3049 damaged (the
-    // engine's quick check fails, the file ends inside a page, or an index disagrees with its
-    // table), 3031 wrong password, 3051 cannot be opened, 3045 held exclusively by another session.
+    // engine's quick check fails, a definition cannot be read or lacks a column of the program's,
+    // the header is no database header past its first bytes, the file ends inside a page, or an
+    // index disagrees with its table: an entry that is not its row's, out of its place in the
+    // order, or a row without its entry),
+    // 3031 wrong password, 3051 cannot be opened, 3045 held exclusively by another session.
     static Database open(const QString& path, const QString& connect = QString(),
                          bool exclusive = false, bool readOnly = false);
 
@@ -179,15 +183,31 @@ private:
 bool createDatabase(const QString& path, const QString& schemaSql, const QString& seedSql,
                     QString* errorText = nullptr);
 
-// Rows of a table that a repair could not bring back: at most that many (a broken page hides
-// how many rows it held). When nothing left in the file tells how many rows the table had (no
-// counter of automatic numbers, no index that reads whole), counted is false: rows is then only a
-// guess, and kept (the rows brought back) is what can be said.
+// What a repair tells of one table: the rows it had that are not back in it (rows: at most that
+// many where only the highest number in use bounds them, exactly where exact), and the rows kept
+// that may hold values other than those written (read from a page found damaged, or disagreeing
+// with their entries in an index not itself shown wrong). When nothing left in the file tells how
+// many rows the table had (no counter of automatic numbers, no index that reads whole), counted
+// is false: rows is then only a guess, and kept (the rows brought back) is what can be said. A
+// table whose pages, indexes or definition were damaged is told even when nothing was lost.
 struct RepairLoss {
     QString table;
     qint64 rows = 0;
     qint64 kept = 0;
     bool counted = true;
+    bool exact = false;
+    qint64 doubtful = 0;
+    QList<qint64> doubtfulRows;               // the numbers of the rows in doubt
+    // Of rows lost or in doubt, what the damaged file's indexes still hold of them (the values of
+    // the columns they hold, which may not be those kept), by the row's number.
+    QHash<qint64, QVariantHash> indexedValues;
+};
+
+// A repair as the repaired file keeps it until the user has been told: the damaged original's
+// backup, and what was lost or is in doubt.
+struct RepairReport {
+    QString backup;
+    QList<RepairLoss> losses;
 };
 
 // Salvages a damaged database into a new file and swaps it in at once, keeping the damaged
@@ -195,19 +215,37 @@ struct RepairLoss {
 // Every row that can still be read is kept, past broken pages and in a file cut short, through
 // the engine and, where the engine cannot reach a page any more, from the pages themselves; a
 // row with nothing but its number is no row and is left out, and so is a row that ran past the end
-// of a file cut short (what was cut off reads as zeros). The repaired file has every table, index
-// and trigger of the program: the rows of a table whose definition was lost are looked for on the
-// pages. The repair ends on any file. losses, when given, receives one entry per table that lost
-// rows: rows it had that are not back in it. Automatic numbers go on above every number still held
-// or referred to. A page of one table's rows found where another table's page belongs (a copy gone
-// wrong) gives its rows to the table whose rows they are. A file that is not a ZAL database, or
-// whose marks name another format or (with connect) another password, is left as it is (3343); a
-// missing file is 3024; a file whose tables cannot be read at all is 3049. When the file's own
-// format and password marks are what was lost, they are written again with the password of
-// connect (";pwd=…"); without one such a file cannot be mended (3049). Rows of the marks' table
-// that are no marks (another key, a value that is no text) are left out and reported as the
-// losses of zal_sistema.
+// of a file cut short (what was cut off reads as zeros). A row read from a page found damaged (a
+// cell on it that is no whole record, numbers out of their order or repeated, a page the engine's
+// own check names) is kept only when it is one the program could have written: values of its
+// columns' kinds and sizes, amounts finite and below 10^12, dates from 1900 to 2099, texts of
+// UTF-8 without control characters, and what setRowRule adds. The repaired file has every table,
+// index and trigger of the program: a definition that the damage made unusable (or unlike the
+// program's) is replaced by the program's own, and the rows of a table whose definition was lost
+// are looked for on the pages; a header whose page size is damaged is read with the page size
+// the pages tell. The repair ends on any file. losses, when given, receives one entry per table
+// whose pages, indexes or definition were damaged or that lost rows. The same report is kept in
+// the repaired file (untoldRepairs) before it takes the damaged one's place, so that a repair is
+// told even when the program is stopped before it says so. Automatic numbers go on above every
+// number still held or referred to. A page of one table's rows found where another table's page
+// belongs (a copy gone wrong) gives its rows to the table whose rows they are. A file that is not
+// a ZAL database, or whose marks name another format or (with connect) another password, is left
+// as it is (3343); a missing file is 3024; a file whose tables cannot be read at all is 3049.
+// When the file's own format and password marks are what was lost, they are written again with
+// the password of connect (";pwd=…"); without one such a file cannot be mended (3049). Rows of
+// the marks' table that are no marks are left out and reported as the losses of zal_sistema.
 QString repairDatabase(const QString& path, QList<RepairLoss>* losses = nullptr, const QString& connect = QString());
+
+// What else a row of a table must be for the program to have written it (the checks of its
+// forms on saving), by column name; a repair keeps a row read from a damaged page only when its
+// table's rule holds. Set once at start-up, before any repair.
+using RowRule = std::function<bool(const QVariantHash& row)>;
+void setRowRule(const QString& table, RowRule rule);
+
+// The repairs of the open file that the user has not been told of yet, oldest first.
+QList<RepairReport> untoldRepairs(Database& database);
+// Forgets them: the user has been told.
+void repairsTold(Database& database);
 
 // Removes what a repair that was stopped half-way (the program killed, the power cut) left beside
 // the file at path: the half-built copy and its journal. The file itself is not touched.

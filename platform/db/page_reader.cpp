@@ -1,9 +1,12 @@
 #include "platform/db/page_reader.h"
 
+#include <QDate>
 #include <QFile>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace db::pages {
@@ -17,7 +20,7 @@ constexpr unsigned char kIndexInner = 0x02;
 // Deeper than any real table's tree; a chain of inner pages longer than this is damage.
 constexpr int kMaxDepth = 32;
 // No record of the program's tables holds more values.
-constexpr quint64 kMaxColumns = 2000;
+constexpr int kMaxColumns = 2000;
 
 quint32 be16(const unsigned char* p)
 {
@@ -57,6 +60,48 @@ inline bool varint(const unsigned char* p, const unsigned char* end, quint64* va
     return false;
 }
 
+// ---------------------------------------------------------------- the file and its page size
+
+bool isPageSize(quint32 size)
+{
+    return size >= 512 && size <= 65536 && (size & (size - 1)) == 0;
+}
+
+// Whether the bytes at p can be the header of a page of a tree, of a page of that size.
+bool looksLikeTreePage(const unsigned char* p, quint32 size, int at)
+{
+    const unsigned char kind = p[at];
+    if (kind != kTableLeaf && kind != kTableInner && kind != kIndexLeaf && kind != kIndexInner)
+        return false;
+    const quint32 header = quint32(at) + (kind == kTableLeaf || kind == kIndexLeaf ? 8 : 12);
+    const quint32 cells = be16(p + at + 3);
+    const quint32 content = be16(p + at + 5) == 0 ? 65536 : be16(p + at + 5);
+    const quint32 freeblock = be16(p + at + 1);
+    if (header + 2 * cells > size || content > size || (cells > 0 && content < header + 2 * cells) || freeblock >= size)
+        return false;
+    for (quint32 c = 0; c < cells; ++c) {
+        const quint32 offset = be16(p + header + 2 * c);
+        if (offset < header + 2 * cells || offset >= size)
+            return false;
+    }
+    return true;
+}
+
+// The page size the pages of a file's bytes tell: the header's when the first page's own cells lie
+// within it, else the smallest size they lie within (a page's cells are written from its end).
+int pageSizeOfBytes(const unsigned char* bytes, qint64 size)
+{
+    if (size < 512)
+        return 0;
+    const quint32 header = be16(bytes + 16) == 1 ? 65536 : be16(bytes + 16);
+    if (isPageSize(header) && header <= size && looksLikeTreePage(bytes, header, 100))
+        return int(header);
+    for (quint32 s = 512; s <= 65536 && qint64(s) <= size; s *= 2)
+        if (looksLikeTreePage(bytes, s, 100))
+            return int(s);
+    return isPageSize(header) ? int(header) : 0;
+}
+
 class File {
 public:
     explicit File(const QString& path) : file_(path)
@@ -66,7 +111,7 @@ public:
         size_ = file_.size();
         if (size_ < 100)
             return;
-        // Mapped rather than read: the check on opening reads the indexes of a large file.
+        // Mapped rather than read: the check at open reads every index of a large file.
         bytes_ = file_.map(0, size_);
         if (!bytes_) {
             data_ = file_.readAll();
@@ -75,10 +120,9 @@ public:
             if (size_ < 100)
                 return;
         }
-        // The page size of the header when it is one; the program's files use 4096.
-        const quint32 size = be16(bytes_ + 16) == 1 ? 65536 : be16(bytes_ + 16);
-        if (size >= 512 && size <= 65536 && (size & (size - 1)) == 0)
-            pageSize_ = int(size);
+        // The header's page size, unless the pages say otherwise; the program's files use 4096.
+        if (const int read = pageSizeOfBytes(bytes_, size_))
+            pageSize_ = read;
         usable_ = pageSize_ - bytes_[20];
         if (usable_ < 480)
             usable_ = pageSize_;
@@ -114,14 +158,7 @@ private:
     qint64 pages_ = 0;
 };
 
-// Whether bytes are a whole UTF-8 text. Each text on its own: a character cut short at the end of
-// one is not made whole by the next.
-bool isUtf8(const QByteArray& bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8(bytes);   // the decoder decodes only when its result is taken
-    return !utf8.hasError();
-}
+// ---------------------------------------------------------------- records
 
 // How many bytes a value of a serial type (not 10 or 11) takes.
 inline quint64 valueBytes(quint64 type)
@@ -163,172 +200,383 @@ inline double realAt(const unsigned char* p)
     return d;
 }
 
-bool decodeRecord(const QByteArray& payload, QList<Value>* values)
+inline bool isIntegerType(quint64 type)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(payload.constData());
-    const unsigned char* end = p + payload.size();
-    quint64 headerSize = 0;
-    int length = 0;
-    if (!varint(p, end, &headerSize, &length) || headerSize < quint64(length) || headerSize > quint64(payload.size()))
-        return false;
-    std::vector<quint64> types;
-    for (const unsigned char* at = p + length; at < p + headerSize;) {
-        quint64 type = 0;
-        if (!varint(at, p + headerSize, &type, &length) || type == 10 || type == 11 || types.size() >= kMaxColumns)
-            return false;
-        types.push_back(type);
-        at += length;
-    }
-    quint64 body = headerSize;
-    for (const quint64 type : types) {
-        Value v;
-        const quint64 size = valueBytes(type);
-        if (body + size > quint64(payload.size()))
-            return false;
-        const unsigned char* at = p + body;
-        if (type == 0) {
-            v.kind = Value::Null;
-        } else if (type == 7) {
-            v.real = realAt(at);
-            if (v.real != v.real)
-                return false;   // the engine never stores NaN
-            v.kind = Value::Real;
-        } else if (type <= 9) {
-            v.kind = Value::Integer;
-            v.integer = integerAt(at, type);
-        } else {
-            v.bytes = QByteArray(reinterpret_cast<const char*>(at), qsizetype(size));
-            v.kind = type % 2 ? Value::Text : Value::Blob;
-            if (v.kind == Value::Text && !isUtf8(v.bytes))
-                return false;   // the engine is given its texts as UTF-8
-        }
-        body += size;
-        values->append(v);
-    }
-    return body == quint64(payload.size());
+    return (type >= 1 && type <= 6) || type == 8 || type == 9;
 }
 
-// The rows of a page of table rows; cells that do not hold a whole record are passed over.
-// Overflow pages a row continues on are marked in claimed. The numbers of rows that run past the
-// end of a file cut short go to cut, not among the rows: part of what they hold was never read.
-QList<Row> leafRows(const File& file, qint64 number, std::vector<char>& claimed, QSet<qint64>* cut = nullptr)
-{
-    QList<Row> rows;
-    const unsigned char* page = file.page(number);
-    const unsigned char* end = page + file.usable();
-    const int h = File::headerAt(number);
-    const quint32 cells = be16(page + h + 3);
-    const quint32 pointers = quint32(h) + 8 + 2 * cells;
-    if (pointers > quint32(file.usable()))
-        return rows;
-    const quint64 usable = quint64(file.usable());
-    const quint64 maxLocal = usable - 35;
-    const quint64 minLocal = (usable - 12) * 32 / 255 - 23;
-    for (quint32 c = 0; c < cells; ++c) {
-        const quint32 offset = be16(page + h + 8 + 2 * c);
-        if (offset < pointers || offset >= usable)
-            continue;
-        const unsigned char* at = page + offset;
-        quint64 size = 0, rowid = 0;
-        int l1 = 0, l2 = 0;
-        if (!varint(at, end, &size, &l1) || !varint(at + l1, end, &rowid, &l2))
-            continue;
-        if (size > quint64(file.pages()) * usable)
-            continue;
-        at += l1 + l2;
-        quint64 local = size;
-        if (size > maxLocal) {
-            const quint64 k = minLocal + (size - minLocal) % (usable - 4);
-            local = k <= maxLocal ? k : minLocal;
-        }
-        const bool overflows = local < size;
-        if (at + local + (overflows ? 4 : 0) > end)
-            continue;
-        bool inFile = file.holds(number, quint64(at - page) + local + (overflows ? 4 : 0));
-        QByteArray payload(reinterpret_cast<const char*>(at), qsizetype(local));
-        bool whole = true;
-        if (overflows) {
-            std::vector<qint64> chain;
-            quint64 next = be32(at + local);
-            quint64 left = size - local;
-            while (left > 0) {
-                if (next < 2 || next > quint64(file.pages()) || claimed[next] || chain.size() > size_t(file.pages())) {
-                    whole = false;
-                    break;
-                }
-                const unsigned char* o = file.page(qint64(next));
-                const quint64 take = std::min(left, usable - 4);
-                inFile = inFile && file.holds(qint64(next), 4 + take);
-                payload.append(reinterpret_cast<const char*>(o + 4), qsizetype(take));
-                chain.push_back(qint64(next));
-                left -= take;
-                next = be32(o);
+// A record as the file holds it: the serial type and the place of each value. The one decoder of
+// the rows of tables and of the entries of indexes.
+class Record {
+public:
+    // False when the bytes are no whole record: a header that runs past them, a type no value
+    // has, values that do not end where the record ends, or a real that is no number (the engine
+    // stores none).
+    bool read(const unsigned char* p, quint64 size)
+    {
+        const unsigned char* end = p + size;
+        quint64 headerSize = 0;
+        int length = 0;
+        if (!varint(p, end, &headerSize, &length) || headerSize < quint64(length) || headerSize > size)
+            return false;
+        data_ = p;
+        count_ = 0;
+        quint64 body = headerSize;
+        for (const unsigned char* at = p + length; at < p + headerSize;) {
+            quint64 type = *at;
+            if (type < 0x80) {
+                ++at;
+            } else {
+                if (!varint(at, p + headerSize, &type, &length))
+                    return false;
+                at += length;
             }
-            if (!whole)
-                continue;
-            for (qint64 o : chain)
-                claimed[o] = 1;
+            if (type == 10 || type == 11 || count_ >= kMaxColumns)
+                return false;
+            const quint64 bytes = valueBytes(type);
+            if (body + bytes > size)
+                return false;
+            if (type == 7 && std::isnan(realAt(p + body)))
+                return false;
+            if (size_t(count_) == types_.size()) {
+                types_.resize(types_.size() * 2 + 8);
+                at_.resize(types_.size());
+            }
+            types_[size_t(count_)] = type;
+            at_[size_t(count_)] = quint32(body);
+            ++count_;
+            body += bytes;
         }
-        if (!inFile) {
-            if (cut)
-                cut->insert(qint64(rowid));
-            continue;
-        }
-        Row row;
-        row.rowid = qint64(rowid);
-        if (decodeRecord(payload, &row.values))
-            rows << row;
+        return body == size;
     }
-    return rows;
+
+    int count() const { return count_; }
+    bool isInteger(int i) const { return isIntegerType(types_[size_t(i)]); }
+    qint64 integer(int i) const { return integerAt(data_ + at_[size_t(i)], types_[size_t(i)]); }
+
+    Value value(int i) const
+    {
+        Value v;
+        const quint64 type = types_[size_t(i)];
+        const unsigned char* at = data_ + at_[size_t(i)];
+        if (type == 7) {
+            v.kind = Value::Real;
+            v.real = realAt(at);
+        } else if (isIntegerType(type)) {
+            v.kind = Value::Integer;
+            v.integer = integerAt(at, type);
+        } else if (type >= 12) {
+            v.kind = type % 2 ? Value::Text : Value::Blob;
+            v.bytes = QByteArray(reinterpret_cast<const char*>(at), qsizetype(valueBytes(type)));
+        }
+        return v;
+    }
+
+    QList<Value> values() const
+    {
+        QList<Value> out;
+        out.reserve(count_);
+        for (int i = 0; i < count_; ++i)
+            out << value(i);
+        return out;
+    }
+
+    // Value i to the hash of an entry.
+    void hash(int i, EntryHash& h) const
+    {
+        const quint64 type = types_[size_t(i)];
+        const auto* at = reinterpret_cast<const char*>(data_ + at_[size_t(i)]);
+        if (type == 0)
+            h.null();
+        else if (type == 7)
+            h.real(realAt(data_ + at_[size_t(i)]));
+        else if (isIntegerType(type))
+            h.integer(integer(i));
+        else if (type % 2)
+            h.text(at, qsizetype(valueBytes(type)));
+        else
+            h.blob(at, qsizetype(valueBytes(type)));
+    }
+
+    // -1, 0 or 1 as value i of this record sorts before, with or after that of other; 2 when it
+    // cannot be told from their bytes (texts of another comparison than theirs, order 0).
+    int compare(const Record& other, int i, int order) const
+    {
+        const int ra = rank(types_[size_t(i)]), rb = rank(other.types_[size_t(i)]);
+        int c = 0;
+        if (ra != rb) {
+            c = ra < rb ? -1 : 1;
+        } else if (ra == 1) {
+            if (isInteger(i) && other.isInteger(i)) {
+                const qint64 x = integer(i), y = other.integer(i);
+                c = x < y ? -1 : x > y;
+            } else {
+                const long double x = number(i), y = other.number(i);
+                c = x < y ? -1 : x > y;
+            }
+        } else if (ra >= 2) {
+            if (ra == 2 && order == 0)
+                return 2;
+            const quint64 la = valueBytes(types_[size_t(i)]), lb = valueBytes(other.types_[size_t(i)]);
+            c = std::memcmp(data_ + at_[size_t(i)], other.data_ + other.at_[size_t(i)], size_t(std::min(la, lb)));
+            c = c < 0 ? -1 : c > 0 ? 1 : la < lb ? -1 : la > lb;
+        }
+        return order < 0 ? -c : c;
+    }
+
+private:
+    static int rank(quint64 type) { return type == 0 ? 0 : type <= 9 ? 1 : type % 2 ? 2 : 3; }
+    long double number(int i) const
+    {
+        return types_[size_t(i)] == 7 ? realAt(data_ + at_[size_t(i)]) : static_cast<long double>(integer(i));
+    }
+
+    const unsigned char* data_ = nullptr;
+    int count_ = 0;
+    std::vector<quint64> types_;
+    std::vector<quint32> at_;
+};
+
+// Whether bytes are a whole UTF-8 text. Each text on its own: a character cut short at the end of
+// one is not made whole by the next.
+bool isUtf8(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);   // the decoder decodes only when its result is taken
+    return !utf8.hasError();
 }
+
+// ---------------------------------------------------------------- cells
+
+// A cell's record as the file holds it: on its page, or joined from there and its overflow pages.
+struct CellRecord {
+    const unsigned char* data = nullptr;
+    quint64 size = 0;
+    QByteArray joined;   // where the record goes on over overflow pages
+    bool cut = false;    // part of it lies past the end of a file cut short
+};
+
+// Reads the record of the cell at offset of a page: its size at at, then (for a table's leaf)
+// skipping the row's number, its bytes. Overflow pages it goes on over are claimed in met, and a
+// chain that meets a page claimed before (a page read twice, a loop) is no whole record. leafOfTable
+// says how much of the record a page holds (the file format keeps more of a row on its page than
+// of an index entry).
+bool readCellRecord(const File& file, qint64 number, const unsigned char* at, bool leafOfTable, std::vector<char>& met,
+                    CellRecord* out)
+{
+    const unsigned char* page = file.page(number);
+    const quint64 usable = quint64(file.usable());
+    const unsigned char* end = page + usable;
+    quint64 size = 0;
+    int length = 0;
+    if (!varint(at, end, &size, &length) || size > quint64(file.pages()) * usable)
+        return false;
+    at += length;
+    if (leafOfTable) {
+        quint64 rowid = 0;
+        if (!varint(at, end, &rowid, &length))
+            return false;
+        at += length;
+    }
+    const quint64 maxLocal = leafOfTable ? usable - 35 : (usable - 12) * 64 / 255 - 23;
+    const quint64 minLocal = (usable - 12) * 32 / 255 - 23;
+    quint64 local = size;
+    if (size > maxLocal) {
+        const quint64 k = minLocal + (size - minLocal) % (usable - 4);
+        local = k <= maxLocal ? k : minLocal;
+    }
+    const bool overflows = local < size;
+    if (at + local + (overflows ? 4 : 0) > end)
+        return false;
+    out->cut = !file.holds(number, quint64(at - page) + local + (overflows ? 4 : 0));
+    out->size = size;
+    out->data = at;
+    if (!overflows)
+        return true;
+    out->joined = QByteArray(reinterpret_cast<const char*>(at), qsizetype(local));
+    std::vector<qint64> chain;
+    quint64 next = be32(at + local);
+    for (quint64 left = size - local; left > 0;) {
+        if (next < 2 || next > quint64(file.pages()) || met[size_t(next)] || chain.size() > size_t(file.pages()))
+            return false;
+        const unsigned char* o = file.page(qint64(next));
+        const quint64 take = std::min(left, usable - 4);
+        out->cut = out->cut || !file.holds(qint64(next), 4 + take);
+        out->joined.append(reinterpret_cast<const char*>(o + 4), qsizetype(take));
+        chain.push_back(qint64(next));
+        left -= take;
+        next = be32(o);
+    }
+    for (const qint64 o : chain)
+        met[size_t(o)] = 1;
+    out->data = reinterpret_cast<const unsigned char*>(out->joined.constData());
+    return true;
+}
+
+// ---------------------------------------------------------------- the walker
+
+// A page of a tree as the walk enters it.
+struct Visit {
+    qint64 number = 0;
+    int depth = 0;
+    bool leaf = false;
+    quint32 cells = 0;
+    quint32 pointers = 0;   // where its cell pointers start
+    // For a table's tree, the numbers its rows may have as its inner pages tell: above lo, up to hi.
+    qint64 lo = std::numeric_limits<qint64>::min();
+    qint64 hi = std::numeric_limits<qint64>::max();
+
+    // Where cell c starts; 0 when its pointer points outside the cells' part of the page.
+    quint32 cellAt(const File& file, quint32 c) const
+    {
+        const quint32 offset = be16(file.page(number) + pointers + 2 * c);
+        return offset < pointers + 2 * cells || offset >= quint32(file.usable()) ? 0 : offset;
+    }
+};
+
+// Walks a tree from its first page in key order. A page is entered at most once, and never one
+// claimed in met before (by this tree or another walked with the same met): so every walk ends,
+// and no page counts in two trees. The walker calls
+//   page(const Visit&)          for each page entered, before its cells;
+//   cell(const Visit&, c)       for each cell of a leaf, and of an index's inner page between the
+//                               pages below it on either side (an index keeps entries there too);
+//   bad(qint64 number, int depth)  for a page that cannot be one of the tree: outside the file,
+//                               met before, too deep, of another kind, its cell pointers past its
+//                               end; nothing below it is reached.
+// Each returns whether to go on; walk is false when one ended it.
+template <typename Reader>
+class Walker {
+public:
+    Walker(const File& file, std::vector<char>& met, bool index, Reader& reader)
+        : file_(file), met_(met), index_(index), reader_(reader)
+    {
+    }
+
+    bool walk(qint64 root) { return enter(root, 0, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()); }
+
+private:
+    bool enter(qint64 number, int depth, qint64 lo, qint64 hi)
+    {
+        if (number < 1 || number > file_.pages() || met_[size_t(number)] || depth > kMaxDepth)
+            return reader_.bad(number, depth);
+        const unsigned char* page = file_.page(number);
+        const int h = File::headerAt(number);
+        const unsigned char kind = page[h];
+        if (kind != (index_ ? kIndexLeaf : kTableLeaf) && kind != (index_ ? kIndexInner : kTableInner))
+            return reader_.bad(number, depth);
+        met_[size_t(number)] = 1;
+        Visit v;
+        v.number = number;
+        v.depth = depth;
+        v.leaf = kind == (index_ ? kIndexLeaf : kTableLeaf);
+        v.cells = be16(page + h + 3);
+        v.pointers = quint32(h) + (v.leaf ? 8 : 12);
+        v.lo = lo;
+        v.hi = hi;
+        if (v.pointers + 2 * v.cells > quint32(file_.usable()))
+            return reader_.bad(number, depth);
+        if (!reader_.page(v))
+            return false;
+        if (v.leaf) {
+            for (quint32 c = 0; c < v.cells; ++c)
+                if (!reader_.cell(v, c))
+                    return false;
+            return true;
+        }
+        qint64 from = lo;
+        const unsigned char* end = page + file_.usable();
+        for (quint32 c = 0; c < v.cells; ++c) {
+            const quint32 offset = v.cellAt(file_, c);
+            if (offset == 0 || offset + 4 > quint32(file_.usable())) {
+                if (!reader_.bad(0, depth + 1))
+                    return false;
+                continue;
+            }
+            qint64 key = hi;
+            if (!index_) {
+                quint64 divider = 0;
+                int length = 0;
+                if (varint(page + offset + 4, end, &divider, &length))
+                    key = qint64(divider);
+            }
+            if (!enter(qint64(be32(page + offset)), depth + 1, from, key))
+                return false;
+            if (index_ && !reader_.cell(v, c))
+                return false;
+            if (!index_)
+                from = key;
+        }
+        return enter(qint64(be32(page + h + 8)), depth + 1, from, hi);
+    }
+
+    const File& file_;
+    std::vector<char>& met_;
+    bool index_;
+    Reader& reader_;
+};
+
+template <typename Reader>
+bool walkTree(const File& file, std::vector<char>& met, bool index, qint64 root, Reader& reader)
+{
+    Walker<Reader> walker(file, met, index, reader);
+    return walker.walk(root);
+}
+
+// ---------------------------------------------------------------- rows of tables
 
 bool valueFits(const Value& v, const Column& c)
 {
     if (v.kind == Value::Null)
         return c.kind == Column::Key || !c.notNull;
+    const bool number = v.kind == Value::Integer || (v.kind == Value::Real && std::isfinite(v.real));
+    const double n = v.kind == Value::Integer ? double(v.integer) : v.real;
     switch (c.kind) {
     case Column::Key:
         return false;
-    case Column::Text:
-        return v.kind == Value::Text && (c.size <= 0 || QString::fromUtf8(v.bytes).size() <= c.size);
+    case Column::Text: {
+        if (v.kind != Value::Text || !isUtf8(v.bytes))
+            return false;
+        const QString text = QString::fromUtf8(v.bytes);
+        if (c.size > 0 && text.size() > c.size)
+            return false;
+        return std::none_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.category() == QChar::Other_Control; });
+    }
     case Column::Number:
-        return v.kind == Value::Integer || v.kind == Value::Real;
+        return number;
+    case Column::Whole:
+        return number && n == std::trunc(n) && n >= -2147483648.0 && n <= 2147483647.0;
+    case Column::Amount:
+        return number && std::fabs(n) < 1e12;
+    case Column::Date: {
+        static const double first = QDate(1899, 12, 30).daysTo(QDate(1900, 1, 1));
+        static const double last = QDate(1899, 12, 30).daysTo(QDate(2100, 1, 1));
+        return number && n >= first && n < last;
+    }
     case Column::Any:
         return true;
     }
     return false;
 }
 
-// A row of a page reached from the table's first page may lack values at its end: it was written
-// before those columns were added, and the engine gives their defaults.
-bool ownRowFits(const Row& row, const Table& table)
+// A row with every value of the table: of a page no table reaches, whose rows were all written
+// with every column the table has.
+bool wholeRowFits(const Row& row, const Table& table)
 {
-    if (row.values.size() > table.columns.size())
-        return false;
-    for (int i = 0; i < row.values.size(); ++i)
-        if (!valueFits(row.values.at(i), table.columns.at(i)))
-            return false;
-    if (!table.fits)
-        return true;
-    Row whole = row;
-    while (whole.values.size() < table.columns.size())
-        whole.values.append(Value());
-    return table.fits(whole);
+    return row.values.size() == table.columns.size() && rowFits(row, table);
 }
 
-bool rowFits(const Row& row, const Table& table)
-{
-    return row.values.size() == table.columns.size() && ownRowFits(row, table);
-}
-
-// The one table all but a few of the rows of a page fit with every value; -1 when none or more than one.
+// The one table all but a few of the rows of a page fit with every value; -1 when none or more than
+// one. Rows that pass a table's own rule tell more than rows of the right kinds only: of tables
+// they fit equally, one with a rule is theirs.
 int tableOfRows(const QList<Row>& rows, const QList<Table>& tables)
 {
-    int best = -1, bestFits = 0, secondFits = 0;
+    int best = -1;
+    std::pair<int, bool> bestFits{0, false}, secondFits{0, false};
     for (int t = 0; t < tables.size(); ++t) {
-        int fits = 0;
+        int count = 0;
         for (const Row& row : rows)
-            fits += rowFits(row, tables.at(t));
+            count += wholeRowFits(row, tables.at(t));
+        const std::pair<int, bool> fits{count, bool(tables.at(t).rule)};
         if (fits > bestFits) {
             secondFits = bestFits;
             bestFits = fits;
@@ -337,301 +585,192 @@ int tableOfRows(const QList<Row>& rows, const QList<Table>& tables)
             secondFits = fits;
         }
     }
-    if (best < 0 || secondFits == bestFits || bestFits * 4 < rows.size() * 3)
+    if (best < 0 || secondFits == bestFits || bestFits.first * 4 < rows.size() * 3)
         return -1;
     return best;
 }
 
-// ---------------------------------------------------------------- indexes against their tables
-
-// The first page of a tree, reached from a page of its tree above it at depth.
-struct Step {
-    qint64 page;
-    int depth;
+// The rows a leaf of a table's tree holds, and what tells it is damaged.
+struct Leaf {
+    qint64 number = 0;
+    QList<Row> rows;
+    QList<bool> inPlace;       // per row: its number in the order of the page and within its bounds
+    QList<qint64> numbers;     // of every cell whose number could be read, whole record or not
+    QSet<qint64> cut;          // rows that run past the end of a file cut short
+    bool damaged = false;      // a cell of it no whole record, or a number out of its place
 };
 
-// Whether a page can be one of a tree: in the file, not a page of a tree met before, not deeper
-// than any real tree. Marks it met.
-bool enter(const File& file, qint64 number, int depth, std::vector<char>& met)
+// Which of a leaf's numbers are in their place: within the bounds its inner pages give, and among
+// the longest run of them that rises (the others are the ones out of the order).
+QList<bool> inPlace(const QList<qint64>& keys, qint64 lo, qint64 hi)
 {
-    if (number < 1 || number > file.pages() || met[size_t(number)] || depth > kMaxDepth)
-        return false;
-    met[size_t(number)] = 1;
-    return true;
+    QList<bool> out(keys.size(), false);
+    std::vector<int> tails, before(size_t(keys.size()), -1);
+    for (int i = 0; i < keys.size(); ++i) {
+        const qint64 k = keys.at(i);
+        if (k <= lo || k > hi)
+            continue;
+        const auto at = std::lower_bound(tails.begin(), tails.end(), k, [&](int j, qint64 key) { return keys.at(j) < key; });
+        before[size_t(i)] = at == tails.begin() ? -1 : *(at - 1);
+        if (at == tails.end())
+            tails.push_back(i);
+        else
+            *at = i;
+    }
+    for (int i = tails.empty() ? -1 : tails.back(); i >= 0; i = before[size_t(i)])
+        out[i] = true;
+    return out;
 }
 
-// The rows of a table's tree; false when a page of it is not a page of a table's tree.
-bool countRows(const File& file, qint64 root, std::vector<char>& met, qint64* count)
+// Reads the rows of a leaf of a table's tree (visit as the walk gave it; without one, a page no
+// table reaches, with no bounds). Overflow pages a row goes on over are claimed in met.
+Leaf readLeaf(const File& file, const Visit& visit, std::vector<char>& met)
 {
-    std::vector<Step> stack{{root, 0}};
-    while (!stack.empty()) {
-        const Step s = stack.back();
-        stack.pop_back();
-        if (!enter(file, s.page, s.depth, met))
-            return false;
-        const unsigned char* page = file.page(s.page);
-        const int h = File::headerAt(s.page);
-        const unsigned char kind = page[h];
-        const quint32 cells = be16(page + h + 3);
-        const quint32 header = quint32(h) + (kind == kTableLeaf ? 8 : 12);
-        if ((kind != kTableLeaf && kind != kTableInner) || header + 2 * cells > quint32(file.usable()))
-            return false;
-        if (kind == kTableLeaf) {
-            *count += cells;
+    Leaf leaf;
+    leaf.number = visit.number;
+    const unsigned char* page = file.page(visit.number);
+    const unsigned char* end = page + file.usable();
+    QList<qint64> keys;
+    Record record;
+    for (quint32 c = 0; c < visit.cells; ++c) {
+        const quint32 offset = visit.cellAt(file, c);
+        quint64 size = 0, rowid = 0;
+        int l1 = 0, l2 = 0;
+        if (offset == 0 || !varint(page + offset, end, &size, &l1) || !varint(page + offset + l1, end, &rowid, &l2)) {
+            leaf.damaged = true;
             continue;
         }
-        stack.push_back({qint64(be32(page + h + 8)), s.depth + 1});
-        for (quint32 c = 0; c < cells; ++c) {
-            const quint32 offset = be16(page + header + 2 * c);
-            if (offset < header + 2 * cells || offset + 4 > quint32(file.usable()))
-                return false;
-            stack.push_back({qint64(be32(page + offset)), s.depth + 1});
+        leaf.numbers << qint64(rowid);
+        CellRecord cell;
+        if (!readCellRecord(file, visit.number, page + offset, true, met, &cell)) {
+            leaf.damaged = true;
+            continue;
         }
+        if (cell.cut) {
+            leaf.cut.insert(qint64(rowid));
+            continue;
+        }
+        Row row;
+        row.rowid = qint64(rowid);
+        if (!record.read(cell.data, cell.size)) {
+            leaf.damaged = true;
+            continue;
+        }
+        row.values = record.values();
+        // The engine is given its texts as UTF-8: a text that is none is not read as a row from
+        // the pages (another tool may have written it; the engine still reads it).
+        if (std::any_of(row.values.cbegin(), row.values.cend(), [](const Value& v) { return v.kind == Value::Text && !isUtf8(v.bytes); }))
+            continue;
+        keys << row.rowid;
+        leaf.rows << row;
     }
-    return true;
+    leaf.inPlace = inPlace(keys, visit.lo, visit.hi);
+    if (leaf.inPlace.contains(false))
+        leaf.damaged = true;
+    return leaf;
 }
 
-// An entry of an index: its record (its key values, then the number of its row) with the serial
-// type and the place of each value, and the value of each whole number.
-struct Entry {
-    const unsigned char* data = nullptr;
-    QByteArray whole;   // the record, when it goes on over overflow pages
-    int count = 0;      // of values
-    std::vector<quint64> types = std::vector<quint64>(kMaxColumns);
-    std::vector<quint32> at = std::vector<quint32>(kMaxColumns);
-    std::vector<qint64> integers = std::vector<qint64>(kMaxColumns);
-
-    static int rank(quint64 type) { return type == 0 ? 0 : type <= 9 ? 1 : type % 2 ? 2 : 3; }
-    bool isInteger(int i) const { return (types[i] >= 1 && types[i] <= 6) || types[i] == 8 || types[i] == 9; }
-    long double number(int i) const { return types[i] == 7 ? realAt(data + at[i]) : static_cast<long double>(integers[i]); }
-    quint32 bytes(int i) const { return quint32((types[i] - 12) / 2); }
-};
-
-// Reads the record of an index entry: false when it is no whole record.
-bool readEntry(const unsigned char* p, quint64 size, Entry* e)
+// A page no table reaches, read as a leaf without bounds.
+Visit looseLeaf(const File& file, qint64 number)
 {
-    const unsigned char* end = p + size;
-    quint64 headerSize = 0;
-    int length = 0;
-    if (!varint(p, end, &headerSize, &length) || headerSize < quint64(length) || headerSize > size)
-        return false;
-    e->data = p;
-    e->count = 0;
-    quint64 body = headerSize;
-    for (const unsigned char* at = p + length; at < p + headerSize;) {
-        quint64 type = *at;
-        if (type < 0x80) {
-            ++at;
-        } else {
-            if (!varint(at, p + headerSize, &type, &length))
-                return false;
-            at += length;
-        }
-        const size_t i = size_t(e->count);
-        if (type == 10 || type == 11 || i >= kMaxColumns)
-            return false;
-        const quint64 bytes = valueBytes(type);
-        if (body + bytes > size)
-            return false;
-        e->types[i] = type;
-        e->at[i] = quint32(body);
-        if ((type >= 1 && type <= 6) || type == 8 || type == 9)
-            e->integers[i] = integerAt(p + body, type);
-        ++e->count;
-        body += bytes;
-    }
-    return body == size;
+    Visit v;
+    v.number = number;
+    v.leaf = true;
+    v.cells = be16(file.page(number) + File::headerAt(number) + 3);
+    v.pointers = quint32(File::headerAt(number)) + 8;
+    if (v.pointers + 2 * v.cells > quint32(file.usable()))
+        v.cells = 0;
+    return v;
 }
 
-// -1, 0 or 1 as value i of a sorts before, with or after that of b; 2 when it cannot be told from
-// their bytes (texts of another comparison).
-int compareValues(const Entry& a, const Entry& b, int i, int order)
-{
-    const int ra = Entry::rank(a.types[i]), rb = Entry::rank(b.types[i]);
-    int c = 0;
-    if (ra != rb) {
-        c = ra < rb ? -1 : 1;
-    } else if (ra == 1) {
-        if (a.isInteger(i) && b.isInteger(i)) {
-            const qint64 x = a.integers[i], y = b.integers[i];
-            c = x < y ? -1 : x > y;
-        } else {
-            const long double x = a.number(i), y = b.number(i);
-            c = x < y ? -1 : x > y;
-        }
-    } else if (ra >= 2) {
-        if (ra == 2 && order == 0)
-            return 2;
-        const quint32 la = a.bytes(i), lb = b.bytes(i);
-        c = std::memcmp(a.data + a.at[i], b.data + b.at[i], std::min(la, lb));
-        c = c < 0 ? -1 : c > 0 ? 1 : la < lb ? -1 : la > lb;
-    }
-    return order < 0 ? -c : c;
-}
+// The pages of one table's tree, in key order: its leaves as the walk enters them, and whether
+// a page of it could not be read as one of the tree.
+struct TreeOfRows {
+    QList<Visit> leaves;
+    QList<qint64> pages;
+    bool broken = false;
 
-// Walks an index's tree in its order. With entries, every entry is read and handed over; without,
-// only the first and the last entry of each page of entries and those of the pages above them,
-// which tell whether the pages follow each other in the index's order (a page of another index,
-// or of the same one from elsewhere, does not), and the entries are only counted.
-class IndexWalk {
-public:
-    // first, when given, receives the first entry: the values of its key, under the number of its row.
-    IndexWalk(const File& file, std::vector<char>& met, const Index& index, IndexEntries* entries = nullptr, Row* first = nullptr)
-        : file_(file), met_(met), index_(index), entries_(entries), first_(first)
+    bool page(const Visit& v)
     {
-    }
-
-    // False when the tree is not an index's tree of entries in their order.
-    bool walk() { return visit(index_.root, 0); }
-    qint64 count() const { return count_; }
-
-private:
-    bool visit(qint64 number, int depth)
-    {
-        if (!enter(file_, number, depth, met_))
-            return false;
-        const unsigned char* page = file_.page(number);
-        const int h = File::headerAt(number);
-        const unsigned char kind = page[h];
-        const quint32 cells = be16(page + h + 3);
-        const quint32 header = quint32(h) + (kind == kIndexLeaf ? 8 : 12);
-        if ((kind != kIndexLeaf && kind != kIndexInner) || header + 2 * cells > quint32(file_.usable()))
-            return false;
-        count_ += cells;
-        for (quint32 c = 0; c < cells; ++c) {
-            const quint32 offset = be16(page + header + 2 * c);
-            if (offset < header + 2 * cells || offset + 4 > quint32(file_.usable()))
-                return false;
-            if (kind == kIndexInner && !visit(qint64(be32(page + offset)), depth + 1))
-                return false;
-            const bool read = entries_ || kind == kIndexInner || c == 0 || c + 1 == cells;
-            if (read && !take(page, offset + (kind == kIndexInner ? 4 : 0)))
-                return false;
-        }
-        return kind == kIndexLeaf || visit(qint64(be32(page + h + 8)), depth + 1);
-    }
-
-    // The entry of a cell: a whole record, of the index's number of values, past the one before.
-    bool take(const unsigned char* page, quint32 offset)
-    {
-        const quint64 usable = quint64(file_.usable());
-        const unsigned char* end = page + usable;
-        const unsigned char* at = page + offset;
-        quint64 size = *at;
-        int length = 1;
-        if (size >= 0x80 && !varint(at, end, &size, &length))
-            return false;
-        if (size > quint64(file_.pages()) * usable)
-            return false;
-        at += length;
-        const quint64 maxLocal = (usable - 12) * 64 / 255 - 23;
-        const quint64 minLocal = (usable - 12) * 32 / 255 - 23;
-        quint64 local = size;
-        if (size > maxLocal) {
-            const quint64 k = minLocal + (size - minLocal) % (usable - 4);
-            local = k <= maxLocal ? k : minLocal;
-        }
-        if (at + local + (local < size ? 4 : 0) > end)
-            return false;
-        Entry& e = read_[next_];
-        const unsigned char* record = at;
-        if (local < size) {
-            e.whole = QByteArray(reinterpret_cast<const char*>(at), qsizetype(local));
-            quint64 left = size - local;
-            quint64 link = be32(at + local);
-            for (qint64 hops = 0; left > 0; ++hops) {
-                if (link < 2 || link > quint64(file_.pages()) || hops > file_.pages())
-                    return false;
-                const unsigned char* o = file_.page(qint64(link));
-                const quint64 take = std::min(left, usable - 4);
-                e.whole.append(reinterpret_cast<const char*>(o + 4), qsizetype(take));
-                left -= take;
-                link = be32(o);
-            }
-            record = reinterpret_cast<const unsigned char*>(e.whole.constData());
-        }
-        if (!readEntry(record, size, &e) || e.count != index_.order.size() + 1 || !e.isInteger(e.count - 1))
-            return false;
-        if (started_ && !follows(read_[1 - next_], e))
-            return false;
-        if (!started_ && first_) {
-            first_->rowid = e.integers[e.count - 1];
-            decodeRecord(QByteArray(reinterpret_cast<const char*>(record), qsizetype(size)), &first_->values);
-            first_->values.removeLast();
-        }
-        if (entries_) {
-            entries_->rows.insert(e.integers[e.count - 1]);
-            entries_->records.insert(QByteArray(reinterpret_cast<const char*>(record), qsizetype(size)));
-        }
-        started_ = true;
-        next_ = 1 - next_;
+        pages << v.number;
+        if (v.leaf)
+            leaves << v;
         return true;
     }
-
-    // Whether entry b comes after a in the index's order (an entry's row number makes it unique).
-    bool follows(const Entry& a, const Entry& b) const
+    bool cell(const Visit&, quint32) { return true; }
+    bool bad(qint64, int)
     {
-        for (int i = 0; i < a.count; ++i) {
-            const int c = compareValues(a, b, i, i < index_.order.size() ? index_.order.at(i) : 1);
-            if (c == 2)
-                return true;
-            if (c != 0)
-                return c < 0;
-        }
-        return false;
+        broken = true;
+        return true;
     }
-
-    const File& file_;
-    std::vector<char>& met_;
-    const Index& index_;
-    IndexEntries* entries_;
-    Row* first_;
-    qint64 count_ = 0;
-    Entry read_[2];   // the entry before and the one being read, by turns
-    int next_ = 0;
-    bool started_ = false;
 };
 
 } // namespace
 
-QList<std::optional<IndexEntries>> readIndexes(const QString& path, const QList<Index>& indexes)
+// ---------------------------------------------------------------- public
+
+void EntryHash::add(quint64 word)
 {
-    QList<std::optional<IndexEntries>> out;
-    const File file(path);
-    for (const Index& index : indexes) {
-        std::vector<char> met(size_t(file.pages()) + 1, 0);
-        IndexEntries read;
-        IndexWalk walk(file, met, index, &read);
-        if (file.pages() > 0 && walk.walk())
-            out << read;
-        else
-            out << std::nullopt;
-    }
-    return out;
+    quint64 x = h_ ^ (word + 0x9E3779B97F4A7C15ULL);
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDULL;
+    x ^= x >> 33;
+    x *= 0xC4CEB9FE1A85EC53ULL;
+    x ^= x >> 33;
+    h_ = x;
 }
 
-bool indexesAgree(const QString& path, const QList<IndexedTable>& tables, QHash<QString, Row>* firsts)
+void EntryHash::span(quint64 tag, const char* bytes, qsizetype size)
 {
-    const File file(path);
-    if (file.pages() == 0)
-        return false;
-    std::vector<char> met(size_t(file.pages()) + 1, 0);
-    for (const IndexedTable& table : tables) {
-        qint64 rows = 0;
-        if (!countRows(file, table.root, met, &rows))
-            return false;
-        for (const Index& index : table.indexes) {
-            Row first;
-            IndexWalk walk(file, met, index, nullptr, &first);
-            if (!walk.walk())
-                return false;
-            if (index.partial ? walk.count() > rows : walk.count() != rows)
-                return false;
-            if (firsts && walk.count() > 0)
-                firsts->insert(index.name, first);
-        }
+    add(tag << 32 | quint64(size));
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes + i, 8);
+        add(word);
     }
-    return true;
+    if (i < size) {
+        quint64 word = 0;
+        std::memcpy(&word, bytes + i, size_t(size - i));
+        add(word);
+    }
+}
+
+void EntryHash::real(double v)
+{
+    // A real of a whole value is that whole number: the engine writes such reals as integers.
+    if (v == std::trunc(v) && v >= -9.2e18 && v <= 9.2e18) {
+        integer(qint64(v));
+        return;
+    }
+    quint64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    add(0x726C ^ bits);
+    add(bits);
+}
+
+bool rowFits(const Row& row, const Table& table)
+{
+    if (row.values.size() > table.columns.size())
+        return false;
+    for (int i = 0; i < row.values.size(); ++i)
+        if (!valueFits(row.values.at(i), table.columns.at(i)))
+            return false;
+    if (!table.rule)
+        return true;
+    Row whole = row;
+    while (whole.values.size() < table.columns.size())
+        whole.values.append(Value());
+    return table.rule(whole);
+}
+
+int pageSizeOf(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = f.read(65536);
+    return pageSizeOfBytes(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size());
 }
 
 QString textOf(const Value& value)
@@ -648,88 +787,137 @@ QString textOf(const Value& value)
     }
 }
 
-QHash<QString, QList<Row>> readTables(const QString& path, const QList<Table>& tables, Misreads* misreads)
+std::optional<QList<Value>> valuesOf(const QByteArray& bytes)
+{
+    Record record;
+    if (!record.read(reinterpret_cast<const unsigned char*>(bytes.constData()), quint64(bytes.size())))
+        return std::nullopt;
+    return record.values();
+}
+
+QHash<QString, QList<Row>> readTables(const QString& path, const QList<Table>& tables, Findings* findings, const QSet<qint64>& damaged)
 {
     QHash<QString, QList<Row>> out;
+    Findings scratch;
+    Findings& found = findings ? *findings : scratch;
     const File file(path);
     if (file.pages() == 0)
         return out;
-    std::vector<char> claimed(size_t(file.pages()) + 1, 0);
+    std::vector<char> met(size_t(file.pages()) + 1, 0);
 
-    // Each table's own pages, from its first page down through its inner pages. A page claimed
-    // once is never visited again, so a damaged page pointing back up or across ends there.
-    QHash<qint64, int> owner;   // page of rows -> index in tables
-    for (int t = 0; t < tables.size(); ++t) {
-        std::vector<std::pair<qint64, int>> stack{{tables.at(t).root, 0}};
-        while (!stack.empty()) {
-            const auto [number, depth] = stack.back();
-            stack.pop_back();
-            if (number < 1 || number > file.pages() || claimed[size_t(number)] || depth > kMaxDepth)
-                continue;
-            const unsigned char kind = file.kind(number);
-            if (kind == kTableLeaf) {
-                claimed[size_t(number)] = 1;
-                owner.insert(number, t);
-            } else if (kind == kTableInner) {
-                claimed[size_t(number)] = 1;
-                const unsigned char* page = file.page(number);
-                const int h = File::headerAt(number);
-                const quint32 cells = be16(page + h + 3);
-                if (quint32(h) + 12 + 2 * cells > quint32(file.usable()))
-                    continue;
-                stack.push_back({qint64(be32(page + h + 8)), depth + 1});
-                for (quint32 c = cells; c-- > 0;) {
-                    const quint32 offset = be16(page + h + 12 + 2 * c);
-                    if (offset + 4 <= quint32(file.usable()))
-                        stack.push_back({qint64(be32(page + offset)), depth + 1});
-                }
-            }
-        }
+    // Each table's own pages, from its first page down through its inner pages, first all of
+    // them: a page of one tree is never read as a page of another's, nor as a row's overflow.
+    QList<TreeOfRows> trees;
+    for (const Table& table : tables) {
+        TreeOfRows tree;
+        if (table.root > 0)
+            walkTree(file, met, false, table.root, tree);
+        for (const qint64 p : tree.pages)
+            found.owners.insert(p, table.name);
+        if (tree.broken)
+            found.broken.insert(table.name);
+        trees << tree;
     }
-    // The pages whose rows are looked for a table of their own.
-    QList<QList<Row>> loose;
-    for (auto it = owner.cbegin(); it != owner.cend(); ++it) {
-        const Table& table = tables.at(it.value());
-        QSet<qint64> cut;
-        const QList<Row> rows = leafRows(file, it.key(), claimed, &cut);
-        if (misreads && !cut.isEmpty())
-            misreads->cut[table.name].unite(cut);
-        const auto fitting = std::count_if(rows.cbegin(), rows.cend(), [&](const Row& row) { return ownRowFits(row, table); });
-        const auto whole = std::count_if(rows.cbegin(), rows.cend(), [&](const Row& row) { return rowFits(row, table); });
-        // Rows that are the table's only as rows written before its last columns were added, and
-        // that another table's rows are with every value, are that table's.
-        const int other = whole * 2 < rows.size() ? tableOfRows(rows, tables) : -1;
-        if (fitting * 2 < rows.size() || (other >= 0 && other != it.value())) {
-            // Most of its rows are of another shape: another table's page in the place of one of this one's.
-            if (misreads) {
-                QSet<qint64>& numbers = misreads->strays[table.name];
-                for (const Row& row : rows)
+    // The pages whose rows are looked for a table of their own, by their number (0: a page of
+    // another table's rows found in a table's tree).
+    QList<std::pair<qint64, QList<Row>>> loose;
+    for (int t = 0; t < tables.size(); ++t) {
+        const Table& table = tables.at(t);
+        QHash<qint64, int> seen;   // number -> cells claiming it
+        QList<Leaf> leaves;
+        for (const Visit& visit : trees.at(t).leaves) {
+            Leaf leaf = readLeaf(file, visit, met);
+            leaf.damaged = leaf.damaged || damaged.contains(visit.number);
+            if (!leaf.cut.isEmpty())
+                found.cut[table.name].unite(leaf.cut);
+            const auto fitting = std::count_if(leaf.rows.cbegin(), leaf.rows.cend(), [&](const Row& row) { return rowFits(row, table); });
+            const auto whole = std::count_if(leaf.rows.cbegin(), leaf.rows.cend(), [&](const Row& row) { return wholeRowFits(row, table); });
+            // Rows that are the table's only as rows written before its last columns were added, and
+            // that another table's rows are with every value, are that table's.
+            const int other = whole * 2 < leaf.rows.size() ? tableOfRows(leaf.rows, tables) : -1;
+            if (fitting * 2 < leaf.rows.size() || (other >= 0 && other != t)) {
+                // Most of its rows are of another shape: another table's page in the place of one of this one's.
+                QSet<qint64>& numbers = found.strays[table.name];
+                for (const Row& row : leaf.rows)
                     numbers.insert(row.rowid);
+                loose << std::pair{qint64(0), leaf.rows};
+                continue;
             }
-            loose << rows;
-            continue;
+            // A number in a column of texts: the engine never writes one there.
+            for (const Row& row : leaf.rows)
+                for (int i = 0; i < row.values.size() && i < table.columns.size(); ++i)
+                    if (table.columns.at(i).kind == Column::Text
+                        && (row.values.at(i).kind == Value::Integer || row.values.at(i).kind == Value::Real))
+                        leaf.damaged = true;
+            for (const qint64 n : leaf.numbers)
+                ++seen[n];
+            leaves << leaf;
         }
-        for (const Row& row : rows)
-            if (row.values.size() <= table.columns.size())
+        QSet<qint64>& doubtful = found.doubtful[table.name];
+        QSet<qint64>& repeated = found.repeated[table.name];
+        for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+            if (it.value() > 1)
+                repeated.insert(it.key());
+        QSet<qint64> placed;   // the numbers of the rows in their place
+        for (const Leaf& leaf : leaves) {
+            const QSet<qint64> numbers(leaf.numbers.cbegin(), leaf.numbers.cend());
+            if (leaf.damaged || numbers.intersects(repeated))
+                doubtful.unite(numbers);
+            for (int i = 0; i < leaf.rows.size(); ++i)
+                if (leaf.inPlace.at(i))
+                    placed.insert(leaf.rows.at(i).rowid);
+        }
+        // Of the cells that claim one number, the row is the one in its place.
+        QSet<qint64> taken;
+        for (const Leaf& leaf : leaves) {
+            for (int i = 0; i < leaf.rows.size(); ++i) {
+                const Row& row = leaf.rows.at(i);
+                if (row.values.size() > table.columns.size() || taken.contains(row.rowid))
+                    continue;
+                if (repeated.contains(row.rowid) && !leaf.inPlace.at(i) && placed.contains(row.rowid))
+                    continue;
+                taken.insert(row.rowid);
                 out[table.name] << row;
+            }
+        }
+        if (table.root > 0 && !trees.at(t).broken && doubtful.isEmpty() && !found.strays.contains(table.name)
+            && !found.cut.contains(table.name)) {
+            qint64 rows = 0;
+            for (const Leaf& leaf : leaves)
+                rows += leaf.rows.size();
+            found.counted.insert(table.name, rows);
+        }
+        if (doubtful.isEmpty())
+            found.doubtful.remove(table.name);
+        if (repeated.isEmpty())
+            found.repeated.remove(table.name);
     }
     for (qint64 number = 1; number <= file.pages(); ++number) {
-        if (claimed[size_t(number)] || file.kind(number) != kTableLeaf)
+        if (met[size_t(number)] || file.kind(number) != kTableLeaf)
             continue;
-        claimed[size_t(number)] = 1;
-        const QList<Row> rows = leafRows(file, number, claimed);
-        if (!rows.isEmpty())
-            loose << rows;
+        met[size_t(number)] = 1;
+        const Leaf leaf = readLeaf(file, looseLeaf(file, number), met);
+        if (!leaf.rows.isEmpty())
+            loose << std::pair{number, leaf.rows};
     }
 
     // Each such page to the one table all but a few of its rows fit.
-    for (const QList<Row>& rows : loose) {
+    for (const auto& [number, rows] : loose) {
         const int best = tableOfRows(rows, tables);
         if (best < 0)
             continue;
-        for (const Row& row : rows)
-            if (rowFits(row, tables.at(best)))
-                out[tables.at(best).name] << row;
+        const QString& name = tables.at(best).name;
+        if (number > 0)
+            found.owners.insert(number, name);
+        for (const Row& row : rows) {
+            if (!wholeRowFits(row, tables.at(best)))
+                continue;
+            out[name] << row;
+            if (number > 0)
+                found.loose[name].insert(row.rowid);
+            if (damaged.contains(number))
+                found.doubtful[name].insert(row.rowid);
+        }
     }
     return out;
 }
@@ -738,14 +926,142 @@ QList<Row> readSchemaRows(const QString& path)
 {
     Table schema;
     schema.name = QStringLiteral("sqlite_master");
-    schema.columns = {{Column::Text, 20}, {Column::Text, 0}, {Column::Text, 0}, {Column::Number, 0}, {Column::Text, 0}};
-    schema.fits = [](const Row& row) {
+    schema.columns = {{Column::Text, 20}, {Column::Text, 0}, {Column::Text, 0}, {Column::Number, 0}, {Column::Any, 0}};
+    schema.rule = [](const Row& row) {
         static const QStringList kinds{QStringLiteral("table"), QStringLiteral("index"), QStringLiteral("trigger"),
                                        QStringLiteral("view")};
         return kinds.contains(textOf(row.values.at(0))) && row.values.at(1).kind == Value::Text
-            && row.values.at(3).kind == Value::Integer;
+            && row.values.at(3).kind == Value::Integer && (row.values.at(4).kind == Value::Text || row.values.at(4).kind == Value::Null);
     };
     return readTables(path, {schema}).value(schema.name);
+}
+
+// ---------------------------------------------------------------- indexes
+
+namespace {
+
+// Reads the entries of an index's tree in its order: each one's record, of the index's number of
+// values and its row's number last, and whether each comes after the one before.
+class EntryReader {
+public:
+    EntryReader(const File& file, std::vector<char>& met, const Index& index) : file_(file), met_(met), index_(index) {}
+
+    // The entry's record, whole; false ends the walk.
+    std::function<bool(const Record&, const CellRecord&)> onEntry;
+    // Each page of the tree entered.
+    std::function<void(qint64)> onPage;
+    bool ordered = true;
+    bool whole = true;
+
+    bool page(const Visit& v)
+    {
+        if (onPage)
+            onPage(v.number);
+        return true;
+    }
+    bool bad(qint64, int)
+    {
+        whole = false;
+        return false;
+    }
+    bool cell(const Visit& v, quint32 c)
+    {
+        const quint32 offset = v.cellAt(file_, c);
+        Record& e = read_[next_];
+        CellRecord& cell = cells_[next_];
+        cell.joined.clear();
+        if (offset == 0 || !readCellRecord(file_, v.number, file_.page(v.number) + offset + (v.leaf ? 0 : 4), false, met_, &cell)
+            || !e.read(cell.data, cell.size) || e.count() != index_.order.size() + 1 || !e.isInteger(e.count() - 1)) {
+            whole = false;
+            return false;
+        }
+        if (started_ && !follows(read_[1 - next_], e))
+            ordered = false;
+        started_ = true;
+        next_ = 1 - next_;
+        return onEntry(e, cell);
+    }
+
+private:
+    // Whether entry b comes after a in the index's order (an entry's row number makes it unique).
+    bool follows(const Record& a, const Record& b) const
+    {
+        for (int i = 0; i < a.count(); ++i) {
+            const int c = a.compare(b, i, i < index_.order.size() ? index_.order.at(i) : 1);
+            if (c == 2)
+                return true;
+            if (c != 0)
+                return c < 0;
+        }
+        return false;
+    }
+
+    const File& file_;
+    std::vector<char>& met_;
+    const Index& index_;
+    Record read_[2];         // the entry before and the one being read, by turns
+    CellRecord cells_[2];    // where their bytes are
+    int next_ = 0;
+    bool started_ = false;
+};
+
+} // namespace
+
+bool indexesAgree(const QString& path, const QList<Index>& indexes, const QHash<QString, Digest>& expected)
+{
+    const File file(path);
+    if (file.pages() == 0)
+        return false;
+    std::vector<char> met(size_t(file.pages()) + 1, 0);
+    for (const Index& index : indexes) {
+        Digest digest;
+        EntryReader reader(file, met, index);
+        reader.onEntry = [&](const Record& e, const CellRecord&) {
+            EntryHash h;
+            for (int i = 0; i < e.count(); ++i)
+                e.hash(i, h);
+            digest.add(h.value());
+            return true;
+        };
+        if (!walkTree(file, met, true, index.root, reader) || !reader.ordered || digest != expected.value(index.name))
+            return false;
+    }
+    return true;
+}
+
+QList<IndexEntries> readIndexes(const QString& path, const QList<Index>& indexes)
+{
+    QList<IndexEntries> out;
+    const File file(path);
+    for (const Index& index : indexes) {
+        std::vector<char> met(size_t(file.pages()) + 1, 0);
+        IndexEntries read;
+        EntryReader reader(file, met, index);
+        reader.onPage = [&](qint64 number) { read.pages << number; };
+        reader.onEntry = [&](const Record& e, const CellRecord& cell) {
+            const qint64 row = e.integer(e.count() - 1);
+            const QByteArray record(reinterpret_cast<const char*>(cell.data), qsizetype(cell.size));
+            read.rows.insert(row);
+            read.records.insert(record);
+            read.byRow[row] << record;
+            return true;
+        };
+        read.whole = file.pages() > 0 && walkTree(file, met, true, index.root, reader);
+        read.ordered = reader.ordered;
+        out << read;
+    }
+    return out;
+}
+
+std::optional<quint64> entryHash(const QByteArray& bytes)
+{
+    Record record;
+    if (!record.read(reinterpret_cast<const unsigned char*>(bytes.constData()), quint64(bytes.size())))
+        return std::nullopt;
+    EntryHash h;
+    for (int i = 0; i < record.count(); ++i)
+        record.hash(i, h);
+    return h.value();
 }
 
 } // namespace db::pages

@@ -1,20 +1,21 @@
 #pragma once
-// Reads the rows of a damaged database file straight from its pages, without the engine: the
-// repair's second way in, for rows the engine cannot reach any more (an inner page of a table or
-// the page of the table of tables is broken, so the pages below it are cut off) while the pages
-// that hold them are sound.
+// Reads a database file straight from its pages, without the engine: the repair's second way in,
+// for rows the engine cannot reach any more (an inner page of a table or the page of the table of
+// tables is broken, so the pages below it are cut off) while the pages that hold them are sound,
+// and the check at open's way to every entry of every index.
+//
+// One decoder reads every record (a table's row, an index's entry) and one walker every tree: it
+// enters each page at most once, whatever the pages claim, in key order, and tells of a page that
+// cannot be one of the tree (outside the file, met before, too deep, of another kind, its pointers
+// past its end) the same way to every reader; each reader decides what such a page means to it.
 //
 // A table's rows are taken from the pages reached from its first page through its inner pages;
-// a page of rows that no table reaches is given to the one table whose rows it holds (the number
-// of values and the kind of each: a text, a number, the key kept as Null, a Null only where the
-// table allows one), and left out when its rows fit no table or more than one. A page reached
-// from a table's first page that holds rows of another shape (a page put where another belongs,
-// by a copy gone wrong) is not the table's: it goes with the pages no table reaches; so does one
-// whose rows are the table's only as rows written before its last columns were added while they
-// are another table's with every value. Every page is read at most once, whatever the pages claim.
-//
-// The pages also tell whether an index agrees with its table, which the engine's quick check does
-// not look at, and what an index holds, for counting the rows a damaged table had.
+// a page of rows that no table reaches is given to the one table whose rows it holds (every value
+// one its column holds and the table's rule), and left out when its rows fit no table or more
+// than one. A page reached from a table's first page that holds rows of another shape (a page put
+// where another belongs, by a copy gone wrong) is not the table's: it goes with the pages no table
+// reaches; so does one whose rows are the table's only as rows written before its last columns
+// were added while they are another table's with every value.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -38,12 +39,15 @@ struct Row {
     QList<Value> values;
 };
 
-// What a value of a column must be for a row of a page no table reaches to be taken as the table's.
+// What a value of a column can be in a row the program wrote.
 struct Column {
     enum Kind {
         Key,      // the rowid itself: stored as Null
-        Text,     // a text (of at most size characters when size > 0) or Null
-        Number,   // an integer, a real or Null
+        Text,     // a UTF-8 text without control characters, of at most size characters when size > 0
+        Number,   // a finite number
+        Whole,    // a whole number of at most 32 bits
+        Amount,   // a finite number below 10^12 in size
+        Date,     // a day serial (days since 30/12/1899) of a day from 1900 to 2099
         Any,
     };
     Kind kind = Any;
@@ -55,31 +59,61 @@ struct Table {
     QString name;
     qint64 root = 0;   // its first page; 0 when not known
     QList<Column> columns;
-    // Further test of a row of a page no table reaches (none: every row of the right kinds fits).
-    std::function<bool(const Row&)> fits;
+    // What else a row must be to be one the program wrote (none: every row of fitting values).
+    std::function<bool(const Row&)> rule;
 };
 
-// What the engine reads as a table's rows that are not its rows as they were written, by the
-// numbers it reads them under.
-struct Misreads {
-    // The rows of a page of another table's found where one of the table's own pages belongs.
+// Whether a row is one the program could have written in the table: every value one its column
+// holds, and the table's rule. A row with fewer values than the table has columns was written
+// before the last ones were added (the engine gives their defaults): it fits when those it has do.
+bool rowFits(const Row& row, const Table& table);
+
+// What the pages tell of each table besides its rows, by its name.
+struct Findings {
+    // The numbers under which the engine reads rows of a page of another table found where one
+    // of the table's own pages belongs.
     QHash<QString, QSet<qint64>> strays;
     // The table's rows that run past the end of a file cut short: the engine reads the part that
     // is gone as zeros.
     QHash<QString, QSet<qint64>> cut;
+    // The numbers of the rows on a damaged page of the table's own: a cell on it that is no whole
+    // record, a key out of its order on it or outside the bounds its inner pages give, a key that
+    // another cell of the table repeats, or a number where the table's column holds only texts.
+    // What the engine reads under them may not be what was written.
+    QHash<QString, QSet<qint64>> doubtful;
+    // Numbers that more than one cell of the table claims: what the engine reads under them is
+    // either one's; the row read from the pages is the one in its place.
+    QHash<QString, QSet<qint64>> repeated;
+    // The tables with a page of their own that the walk of their tree could not read as one of it.
+    QSet<QString> broken;
+    // The numbers of the rows found on pages that no table's tree reaches, by the table given them:
+    // its tree lost them.
+    QHash<QString, QSet<qint64>> loose;
+    // How many rows a table's own pages hold, where its tree reads whole with every cell a row.
+    QHash<QString, qint64> counted;
+    // Each page of each table's tree, for naming the table a message of
+    // the engine's about a page is about.
+    QHash<qint64, QString> owners;
 };
 
 // The rows of each table, by name. tables are the tables to look for; a table whose first page is
-// not known gets only rows of pages that no other table reaches. A row cut short by the end of
-// the file is no row. misreads, when given, receives under each table's name the numbers of what
-// the engine reads from the pages reached from its first page that is not its rows.
-QHash<QString, QList<Row>> readTables(const QString& path, const QList<Table>& tables, Misreads* misreads = nullptr);
+// not known gets only rows of pages that no other table reaches. A row cut short by the end of the
+// file is no row, and neither is one whose texts are no UTF-8 (the engine is given its texts as
+// such). Of the cells that claim the same number, the one in its place is the row. findings, when
+// given, receives what else the pages tell; damaged names pages found damaged otherwise (by the
+// engine's own check), whose rows are then doubtful too.
+QHash<QString, QList<Row>> readTables(const QString& path, const QList<Table>& tables, Findings* findings = nullptr,
+                                      const QSet<qint64>& damaged = {});
 
 // The definitions of the table of tables ("type", "name", "tbl_name", "rootpage", "sql") found on
 // its pages when its first page is broken: rows of pages that look like it.
 QList<Row> readSchemaRows(const QString& path);
 
-// An index of a table, as far as its pages tell whether it agrees with the table.
+// The page size of a file as its pages tell it: the header's, unless the pages say it is another
+// (a damaged header); 0 when nothing in the file looks like pages.
+int pageSizeOf(const QString& path);
+
+// An index of a table.
 struct Index {
     QString name;
     qint64 root = 0;        // its first page
@@ -89,36 +123,65 @@ struct Index {
     QList<int> order;
 };
 
-// A table with rows under numbers, and its indexes.
-struct IndexedTable {
-    qint64 root = 0;
-    QList<Index> indexes;
+// One entry of an index as a number: its key values, then its row's number, each by its kind and
+// value (a whole number and a real of the same value are one value, as the engine compares them).
+// The engine's side of the check at open computes it from the rows with the same steps.
+class EntryHash {
+public:
+    void null() { add(0x6E756C6CULL); }
+    void integer(qint64 v) { add(0x696E74ULL), add(quint64(v)); }
+    void real(double v);
+    void text(const char* bytes, qsizetype size) { span(0x747874ULL, bytes, size); }
+    void blob(const char* bytes, qsizetype size) { span(0x626C62ULL, bytes, size); }
+    quint64 value() const { return h_; }
+
+private:
+    void add(quint64 word);
+    void span(quint64 tag, const char* bytes, qsizetype size);
+    quint64 h_ = 0x5A414C;
 };
 
-// Whether the indexes hold what their tables hold, as far as their pages tell: each index one
-// entry for each row of its table (an index of some rows only, no more entries than the table has
-// rows), its pages following each other in its order (their first and last entries in order), every
-// page of a tree of the kind of its tree and in one tree only. A page of an index in the place of
-// a page of another index, or of another page of the same one, as a copy gone wrong leaves them,
-// breaks the order; an index that disagrees with its table gives wrong answers (rows not found,
-// rows found twice) though the engine reads it without an error. Whether the keys are the rows'
-// is more than the pages tell: firsts, when given, receives under each index's name its first
-// entry (the values of its key, under the number of its row), for the engine to compare with its
-// row (a whole tree of another index in its place has every order right).
-bool indexesAgree(const QString& path, const QList<IndexedTable>& tables, QHash<QString, Row>* firsts = nullptr);
+// The entries of an index summed up: how many, and the sum of their EntryHash values.
+struct Digest {
+    qint64 count = 0;
+    quint64 sum = 0;
+    void add(quint64 hash)
+    {
+        ++count;
+        sum += hash;
+    }
+    bool operator==(const Digest&) const = default;
+};
 
-// The entries of an index: each one's record (its key values and the number of its row) as the
-// file holds it, and the numbers of the rows they name.
+// Whether every index holds exactly the entries expected of it (by its name: its table's rows, as
+// the engine makes their entries), each in its place in the index's order, on pages of an index's
+// tree that belong to no other tree. An index that disagrees with its table gives wrong answers
+// (rows not found, rows found twice, rows of another) though the engine reads it without an error.
+bool indexesAgree(const QString& path, const QList<Index>& indexes, const QHash<QString, Digest>& expected);
+
+// The entries of an index as its pages hold them.
 struct IndexEntries {
-    QSet<QByteArray> records;
-    QSet<qint64> rows;
+    QSet<QByteArray> records;   // each entry's record (its key values and the number of its row)
+    QSet<qint64> rows;          // the numbers of the rows they name
+    QHash<qint64, QList<QByteArray>> byRow;   // the records of each row's entries
+    // The tree reads whole: every page of it a page of an index's tree, every entry a whole record
+    // of the index's number of values. When it does not, the entries are those read before the
+    // walk met what it could not read, and tell nothing of the index.
+    bool whole = true;
+    bool ordered = true;        // every entry in its place in the index's order
+    QList<qint64> pages;        // the pages of its tree the walk entered
 };
 
-// For each index, its entries when its tree is a whole index of entries in its order (none when it
-// is not: a page of its tree broken, or of another tree among its pages). The page of another
-// index of entries of the same kind in the place of a tree of a single page reads as a whole
-// index: whose rows they are is for the caller to judge (the same values make the same record).
-QList<std::optional<IndexEntries>> readIndexes(const QString& path, const QList<Index>& indexes);
+// For each index, its entries. The page of another index of entries of the same kind in the place
+// of one of its own reads as entries of the index: whose rows they are is for the caller to judge
+// (the same values make the same record), and such a page is seldom in the index's order.
+QList<IndexEntries> readIndexes(const QString& path, const QList<Index>& indexes);
+
+// The EntryHash of an index entry's record; none when it is no record.
+std::optional<quint64> entryHash(const QByteArray& record);
+
+// The values of a record as the file holds it (an index entry's, say); none when it is no record.
+std::optional<QList<Value>> valuesOf(const QByteArray& record);
 
 // The text of a value read as text.
 QString textOf(const Value& value);

@@ -370,9 +370,10 @@ void TestFrmConfigBase::damagedFileIsRepairedAndStored()
     const QByteArray damaged = bytesOf(fx.db.path());
     Dialogs dialogs;
     EndHook end;
-    const QString notice = QStringLiteral("Su base de datos estaba dañada y fue reparada, pero no se pudo recuperar todo:\n"
-                                          "  - hasta 1 fila de la tabla Proveedores\n"
-                                          "El archivo original, sin cambios, se guardó en:\n")
+    // The suppliers' index still counts the row: it is told exactly.
+    const QString notice = QStringLiteral(" Su base de datos estaba dañada y fue reparada, pero no se pudo recuperar todo:\n"
+                                          "  - 1 fila de la tabla Proveedores\n"
+                                          " El archivo original, sin cambios, se guardó en:\n")
         + fx.db.path() + QStringLiteral(".bak");
     dialogs.expectOpenFile(fx.db.path()).expectMsgBox(notice, ui::vbOK);
     frmConfigBase f;
@@ -427,10 +428,10 @@ void TestFrmConfigBase::repairGivesBackEveryTableOfTheProgram()
     EndHook end;
     // The repair could not keep the expense types, and nothing tells how many suppliers the file
     // had: both are said.
-    const QString notice = QStringLiteral("Su base de datos estaba dañada y fue reparada, pero no se pudo recuperar todo:\n"
+    const QString notice = QStringLiteral(" Su base de datos estaba dañada y fue reparada, pero no se pudo recuperar todo:\n"
                                           "  - hasta 31 filas de la tabla Gastos\n"
                                           "  - de la tabla Proveedores se recuperaron 0 filas, pero no se sabe cuántas había\n"
-                                          "El archivo original, sin cambios, se guardó en:\n")
+                                          " El archivo original, sin cambios, se guardó en:\n")
         + fx.db.path() + QStringLiteral(".bak");
     dialogs.expectOpenFile(fx.db.path()).expectMsgBox(notice, ui::vbOK);
     frmConfigBase f;

@@ -126,6 +126,21 @@ QByteArray bytesOf(const QString& path)
     f.open(QIODevice::ReadOnly);
     return f.readAll();
 }
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Every row of the user's tables is as it was.
+void userRowsAsBefore(const QMap<QString, support::corpus::Rows>& before, const QString& path)
+{
+    const auto after = support::corpus::readRows(path);
+    for (const QString& table : support::corpus::userTables())
+        QCOMPARE(after.value(table), before.value(table));
+}
 } // namespace
 
 class TestMainStartup : public QObject {
@@ -174,9 +189,14 @@ private slots:
     void noPathClosingTheDialogThenCancel();
     void noPathClosingTheDialogTwice();
     void storedFileGoneThenChosenInTheDialog();
-    void damagedFileMendedSilently();
-    void indexesThatDisagreeWithTheirTablesAreMendedSilently();
+    void damagedFileIsMendedAndTold();
+    void indexesThatDisagreeWithTheirTablesAreMendedAndTold();
     void fileTheRepairCannotSave();
+    void soundRowsUnderADamagedDefinitionOrHeader_data();
+    void soundRowsUnderADamagedDefinitionOrHeader();
+    void rowChangedByDamageNamesTheWorksheetsToCheck();
+    void rowOnATornPageThatTheFormsWouldRefuseIsLeftOut();
+    void repairStoppedBeforeItsNoticeIsToldAtTheNextStart();
     void repairThatLostRowsSaysSoAfterStartUp_data();
     void repairThatLostRowsSaysSoAfterStartUp();
     void pageOfAnotherTableWhereTheMarksWereIsMended_data();
@@ -262,7 +282,8 @@ void TestMainStartup::storedFileGoneThenChosenInTheDialog()
     QCOMPARE(Biblio::gPeriodoDel, QStringLiteral("01/07/2001"));
 }
 
-void TestMainStartup::damagedFileMendedSilently()
+// A repair is never silent, even when it lost nothing.
+void TestMainStartup::damagedFileIsMendedAndTold()
 {
     support::TestDatabase t;
     t.exec(QStringLiteral("UPDATE Periodos SET Coeficiente = 0.09 WHERE \"No\" = 4"));
@@ -279,6 +300,11 @@ void TestMainStartup::damagedFileMendedSilently()
     store(QStringLiteral("DataBase"), t.path());
     store(QStringLiteral("DefaultPer"), QStringLiteral("4"));
     support::ScriptedDialogs dialogs;
+    dialogs.expectMsgBox(QStringLiteral(" Su base de datos estaba dañada y fue reparada.\n"
+                                        " No se perdió ninguna fila de la tabla Proveedores, que estaba dañada.\n"
+                                        " El archivo original, sin cambios, se guardó en:\n")
+                             + t.path() + QStringLiteral(".bak"),
+                         ui::vbOK);
     QVERIFY(!runMain());
     QVERIFY(QFile::exists(t.path() + QStringLiteral(".bak")));
     QCOMPARE(Biblio::gCoeficiente, 0.107142);   // the upgrade ran on the mended file
@@ -287,8 +313,8 @@ void TestMainStartup::damagedFileMendedSilently()
 
 // Two pages of the index the supplier checks read changed places: the engine's quick check finds
 // nothing, and through that index documents go missing and a supplier that documents name could be
-// deleted. Start-up mends the file without a word, losing nothing.
-void TestMainStartup::indexesThatDisagreeWithTheirTablesAreMendedSilently()
+// deleted. Start-up mends the file losing nothing, and says the worksheet documents were damaged.
+void TestMainStartup::indexesThatDisagreeWithTheirTablesAreMendedAndTold()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("eko.mdb"));
@@ -300,13 +326,16 @@ void TestMainStartup::indexesThatDisagreeWithTheirTablesAreMendedSilently()
     QCOMPARE(support::plainQuery(path, QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
     store(QStringLiteral("DataBase"), path);
     store(QStringLiteral("DefaultPer"), QStringLiteral("5"));
-    support::ScriptedDialogs dialogs;   // nothing may be said
+    support::ScriptedDialogs dialogs;
+    dialogs.expectMsgBox(QStringLiteral(" Su base de datos estaba dañada y fue reparada.\n"
+                                        " No se perdió ninguna fila de la tabla Planilla_Det, que estaba dañada.\n"
+                                        " El archivo original, sin cambios, se guardó en:\n")
+                             + path + QStringLiteral(".bak"),
+                         ui::vbOK);
     QVERIFY(!runMain());
     QVERIFY(MDIMenu::instance() && MDIMenu::instance()->isVisible());
     QCOMPARE(support::plainQuery(path, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
-    const auto after = support::corpus::readRows(path);
-    for (const QString& table : support::corpus::userTables())
-        QCOMPARE(after.value(table), before.value(table));
+    userRowsAsBefore(before, path);
     // Every supplier that documents name is still kept from being deleted.
     db::Database d = db::Database::open(path, Biblio::kConnect);
     const QString named = support::plainQuery(path, QStringLiteral("SELECT Provee FROM Planilla_Det ORDER BY upper(Provee) LIMIT 1"));
@@ -455,8 +484,8 @@ void TestMainStartup::repairThatLostRowsSaysSoAfterStartUp()
     store(QStringLiteral("DataBase"), t.path());
     store(QStringLiteral("DefaultPer"), QStringLiteral("4"));
     support::ScriptedDialogs dialogs;
-    const QString notice = QStringLiteral("Su base de datos estaba dañada y fue reparada, pero no se pudo recuperar todo:\n") + line
-        + QStringLiteral("\nEl archivo original, sin cambios, se guardó en:\n") + t.path() + QStringLiteral(".bak");
+    const QString notice = QStringLiteral(" Su base de datos estaba dañada y fue reparada, pero no se pudo recuperar todo:\n") + line
+        + QStringLiteral("\n El archivo original, sin cambios, se guardó en:\n") + t.path() + QStringLiteral(".bak");
     dialogs.expectMsgBox(notice, ui::vbOK);
     QVERIFY(!runMain());
     QCOMPARE(dialogs.calls().size(), 1);   // said once
@@ -474,8 +503,8 @@ void TestMainStartup::pageOfAnotherTableWhereTheMarksWereIsMended_data()
 }
 
 // The marks' page and a page of another table changed places: the rows read as marks are no
-// marks. The file is repaired and start-up goes on with it without a word: the rows read as marks
-// are back in their own table, and the marks are the file's own.
+// marks. The file is repaired and start-up goes on with it, saying that nothing was lost: the rows
+// read as marks are back in their own table, and the marks are the file's own.
 void TestMainStartup::pageOfAnotherTableWhereTheMarksWereIsMended()
 {
     QFETCH(QString, other);
@@ -489,12 +518,16 @@ void TestMainStartup::pageOfAnotherTableWhereTheMarksWereIsMended()
                                pages.at(pages.size() / 2));
     store(QStringLiteral("DataBase"), path);
     store(QStringLiteral("DefaultPer"), QStringLiteral("5"));
-    support::ScriptedDialogs dialogs;   // nothing was lost: nothing is said
+    support::ScriptedDialogs dialogs;
+    dialogs.expectMsgBox(ui::vbOK);
     QVERIFY(!runMain());
+    QCOMPARE(dialogs.calls().size(), 1);
+    const QString notice = dialogs.calls().first().prompt;
+    QVERIFY2(notice.startsWith(QStringLiteral(" Su base de datos estaba dañada y fue reparada.\n No se perdió ninguna fila de las tablas ")),
+             qPrintable(notice));
+    QVERIFY2(notice.contains(QStringLiteral("zal_sistema")), qPrintable(notice));
     QVERIFY(QFile::exists(path + QStringLiteral(".bak")));
-    const auto after = support::corpus::readRows(path);
-    for (const QString& table : support::corpus::userTables())
-        QCOMPARE(after.value(table), before.value(table));
+    userRowsAsBefore(before, path);
     QVERIFY(MDIMenu::instance() && MDIMenu::instance()->isVisible());
     QCOMPARE(Biblio::gPeriodo, QStringLiteral("5"));
     // The next start opens the mended file as it is, without a word.
@@ -532,6 +565,8 @@ void TestMainStartup::leftoversOfAnInterruptedRepairAreRemoved()
     store(QStringLiteral("DataBase"), t.path());
     store(QStringLiteral("DefaultPer"), QStringLiteral("4"));
     support::ScriptedDialogs dialogs;
+    if (damaged)
+        dialogs.expectMsgBox(ui::vbOK);   // the repair is told
     QVERIFY(!runMain());
     QVERIFY(!QFile::exists(t.path() + QStringLiteral(".reparando")));
     QVERIFY(!QFile::exists(t.path() + QStringLiteral(".reparando-journal")));
@@ -602,6 +637,170 @@ void TestMainStartup::fileHeldThroughoutIsReportedBusy()
     other.release();
     QCOMPARE(bytesOf(t.path()), before);
     QCOMPARE(QDir(t.dir()).entryList(QDir::Files), QStringList{QStringLiteral("eko.mdb")});
+}
+
+void TestMainStartup::soundRowsUnderADamagedDefinitionOrHeader_data()
+{
+    QTest::addColumn<QByteArray>("text");   // found in the file; empty: the header's page size
+    QTest::addColumn<int>("at");
+    QTest::addColumn<char>("now");          // the byte written there (the header: its bits flipped)
+    QTest::newRow("CREATE TABLE of the worksheet documents") << QByteArray("CREATE TABLE Planilla_Det") << 8 << '#';
+    QTest::newRow("a bit of the header's page size") << QByteArray() << 16 << '\x20';
+}
+
+// One byte of a definition or of the header's page size, every row intact: the start-up does
+// not refuse the file, it repairs it whole and says so.
+void TestMainStartup::soundRowsUnderADamagedDefinitionOrHeader()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, at);
+    QFETCH(char, now);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("eko.mdb"));
+    support::corpus::buildWorksheetFile(path, 10, 20, 7u);
+    const auto before = support::corpus::readRows(path);
+    QByteArray bytes = bytesOf(path);
+    if (text.isEmpty()) {
+        bytes[at] = char(bytes.at(at) ^ now);
+    } else {
+        const qsizetype found = bytes.indexOf(text);
+        QVERIFY(found > 0);
+        bytes[found + at] = now;
+    }
+    writeBytes(path, bytes);
+    store(QStringLiteral("DataBase"), path);
+    store(QStringLiteral("DefaultPer"), QStringLiteral("5"));
+    support::ScriptedDialogs dialogs;
+    dialogs.expectMsgBox(ui::vbOK);
+    QVERIFY(!runMain());
+    QCOMPARE(dialogs.calls().size(), 1);
+    QVERIFY2(dialogs.calls().first().prompt.startsWith(QStringLiteral(" Su base de datos estaba dañada y fue reparada.")),
+             qPrintable(dialogs.calls().first().prompt));
+    QVERIFY(MDIMenu::instance() && MDIMenu::instance()->isVisible());
+    QCOMPARE(bytesOf(path + QStringLiteral(".bak")), bytes);
+    userRowsAsBefore(before, path);
+}
+
+// One byte of a worksheet document's page changes the worksheet it belongs to: nothing on the page
+// shows it, its worksheet's index entry does. Nothing is lost, yet the start-up says the row may
+// not be as it was written and names the taxpayers and periods of both worksheets to check.
+void TestMainStartup::rowChangedByDamageNamesTheWorksheetsToCheck()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("eko.mdb"));
+    support::corpus::buildWorksheetFile(path, 10, 20, 7u);
+    // A document of the second worksheet whose worksheet number is written in one byte.
+    const qint64 row = support::plainQuery(path, QStringLiteral("SELECT max(Secuencia) FROM Planilla_Det WHERE Enc = 2")).toLongLong();
+    QByteArray bytes = bytesOf(path);
+    qsizetype at = -1;
+    QVERIFY(row > 0 && row < 128);
+    for (const qint64 page : support::corpus::pagesOf(path, QStringLiteral("name = 'Planilla_Det' AND pagetype = 'leaf'"))) {
+        // The cell's number, then its record: the size of its header, the kinds of Enc (a one-byte
+        // integer) and Secuencia (Null, the number itself), ..., and first among the values, Enc.
+        const QByteArray cells = bytes.mid((page - 1) * 4096, 4096);
+        for (qsizetype i = 0; i + 3 < cells.size() && at < 0; ++i)
+            if (quint8(cells.at(i)) == row && cells.at(i + 2) == 1 && cells.at(i + 3) == 0 && quint8(cells.at(i + 1)) < 20
+                && cells.at(i + 1 + quint8(cells.at(i + 1))) == 2)
+                at = (page - 1) * 4096 + i + 1 + quint8(cells.at(i + 1));
+    }
+    QVERIFY2(at > 0, "the document's cell");
+    bytes[at] = 3;
+    writeBytes(path, bytes);
+    QCOMPARE(support::plainQuery(path, QStringLiteral("SELECT Enc FROM Planilla_Det WHERE Secuencia = %1").arg(row)), QStringLiteral("3"));
+    auto taxpayer = [&](int enc) {
+        return support::plainQuery(path, QStringLiteral("SELECT c.Nit || ' ' || c.Nombre FROM Planilla_Enc e JOIN Contribuyentes c "
+                                                         "ON c.\"No\" = e.Contribuyente WHERE e.\"No\" = %1").arg(enc));
+    };
+    const QString notice = QStringLiteral(" Su base de datos estaba dañada y fue reparada.\n"
+                                          " Estas filas se leyeron de partes dañadas del archivo y pueden tener datos distintos de los guardados:\n"
+                                          "  - 1 fila de la tabla Planilla_Det\n"
+                                          " Revise las planillas del período 01/07/2003 - 30/06/2004 de ")
+        + taxpayer(2) + QStringLiteral(", ") + taxpayer(3)
+        + QStringLiteral(".\n El archivo original, sin cambios, se guardó en:\n") + path + QStringLiteral(".bak");
+    store(QStringLiteral("DataBase"), path);
+    store(QStringLiteral("DefaultPer"), QStringLiteral("5"));
+    support::ScriptedDialogs dialogs;
+    dialogs.expectMsgBox(notice, ui::vbOK);
+    QVERIFY(!runMain());
+    QCOMPARE(dialogs.calls().size(), 1);
+    QCOMPARE(dialogs.calls().first().style, ui::vbExclamation);
+    QVERIFY(MDIMenu::instance() && MDIMenu::instance()->isVisible());
+}
+
+// The program was stopped after the repaired file took the damaged one's place and before its
+// notice showed: the next start tells it, and only that start.
+void TestMainStartup::repairStoppedBeforeItsNoticeIsToldAtTheNextStart()
+{
+    support::TestDatabase t;
+    damageTable(t.path(), QStringLiteral("Gastos"));
+    QCOMPARE(support::dbErrorOf([&] { db::repairDatabase(t.path(), nullptr, Biblio::kConnect); }), 0);
+    QVERIFY(QFile::exists(t.path() + QStringLiteral(".bak")));
+    store(QStringLiteral("DataBase"), t.path());
+    store(QStringLiteral("DefaultPer"), QStringLiteral("4"));
+    const QString notice = QStringLiteral(" Su base de datos estaba dañada y fue reparada, pero no se pudo recuperar todo:\n"
+                                          "  - hasta 31 filas de la tabla Gastos\n"
+                                          " El archivo original, sin cambios, se guardó en:\n")
+        + t.path() + QStringLiteral(".bak");
+    {
+        support::ScriptedDialogs dialogs;
+        dialogs.expectMsgBox(notice, ui::vbOK);
+        QVERIFY(!runMain());
+        QCOMPARE(dialogs.calls().size(), 1);
+    }
+    MDIMenu::instance()->Unload();
+    delete MDIMenu::instance();
+    support::ScriptedDialogs quiet;   // told once: the next start says nothing
+    QVERIFY(!runMain());
+    QVERIFY(quiet.calls().isEmpty());
+    QVERIFY(MDIMenu::instance() && MDIMenu::instance()->isVisible());
+}
+
+// A sector of a worksheet page is torn; on what is left of the page, one document's supplier tax
+// id had a digit changed: a text the column takes, but no tax id the forms would save. That row
+// is left out and told lost (the backup keeps it); the page's other rows are kept and told in doubt.
+void TestMainStartup::rowOnATornPageThatTheFormsWouldRefuseIsLeftOut()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("eko.mdb"));
+    support::corpus::buildWorksheetFile(path, 10, 20, 7u);
+    const QList<qint64> leaves = support::corpus::pagesOf(path, QStringLiteral("name = 'Planilla_Det' AND pagetype = 'leaf'"));
+    const qint64 leaf = leaves.at(leaves.size() / 2);
+    // A document of that page whose supplier's tax id lies far from the page's end.
+    const QString supplier = support::plainQuery(path, QStringLiteral("SELECT Provee FROM Planilla_Det WHERE Secuencia = "
+                                                                      "(SELECT max(Secuencia) FROM Planilla_Det)"));
+    QByteArray bytes = bytesOf(path);
+    const qsizetype start = (leaf - 1) * 4096;
+    QByteArray page = bytes.mid(start, 4096);
+    qsizetype at = -1;
+    for (qsizetype i = page.indexOf(supplier.toLatin1()); i >= 0; i = page.indexOf(supplier.toLatin1(), i + 1))
+        if (i < 4096 - 1024)
+            at = i;
+    if (at < 0) {
+        // Any supplier on the page far from its end.
+        const QString any = support::plainQuery(path, QStringLiteral("SELECT group_concat(Provee, '|') FROM Planilla_Det"));
+        for (const QString& nit : any.split(QLatin1Char('|')))
+            if (const qsizetype i = page.indexOf(nit.toLatin1()); at < 0 && i >= 0 && i < 4096 - 1024)
+                at = i;
+    }
+    QVERIFY(at > 0);
+    const QByteArray nit = page.mid(at, 7);
+    QVERIFY(Biblio::ValidaNit(QString::fromLatin1(nit)));
+    page[at] = char(nit.at(0) == '9' ? '1' : nit.at(0) + 1);
+    QVERIFY(!Biblio::ValidaNit(QString::fromLatin1(page.mid(at, 7))));
+    const QString changed = QString::fromLatin1(page.mid(at, 7));
+    page.replace(4096 - 512, 512, QByteArray(512, '\0'));
+    bytes.replace(start, 4096, page);
+    writeBytes(path, bytes);
+    QCOMPARE(support::plainQuery(path, QStringLiteral("SELECT count(*) FROM Planilla_Det WHERE Provee = '%1'").arg(changed)), QStringLiteral("1"));
+    store(QStringLiteral("DataBase"), path);
+    store(QStringLiteral("DefaultPer"), QStringLiteral("5"));
+    support::ScriptedDialogs dialogs;
+    dialogs.expectMsgBox(ui::vbOK);
+    QVERIFY(!runMain());
+    const QString notice = dialogs.calls().value(0).prompt;
+    QVERIFY2(notice.contains(QStringLiteral(" de la tabla Planilla_Det\n Estas filas se leyeron de partes dañadas")), qPrintable(notice));
+    QVERIFY2(notice.contains(QStringLiteral(" Revise las planillas del período 01/07/2003 - 30/06/2004 de ")), qPrintable(notice));
+    QCOMPARE(support::plainQuery(path, QStringLiteral("SELECT count(*) FROM Planilla_Det WHERE Provee = '%1'").arg(changed)), QStringLiteral("0"));
 }
 
 QTEST_MAIN(TestMainStartup)

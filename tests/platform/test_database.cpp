@@ -69,6 +69,8 @@ class TestDatabase : public QObject {
 private slots:
     void init() { setLockTimeout(100); }
 
+    void soundFileWithEveryKindOfKeyOpens_data();
+    void soundFileWithEveryKindOfKeyOpens();
     void openRefusesWhatIsNotOurs_data();
     void openRefusesWhatIsNotOurs();
     void openNeverCreatesAFile();
@@ -1119,6 +1121,35 @@ void TestDatabase::killedWriterLeavesFileWhole()
     const int rows = d.openRecordset(QStringLiteral("SELECT count(*) FROM Proveedores")).field(0).toInt();
     QVERIFY(rows > 0);
     QCOMPARE(rows % 2, 0);
+}
+
+void TestDatabase::soundFileWithEveryKindOfKeyOpens_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("whole numbers written as reals") << QStringLiteral(
+        "INSERT INTO Planilla_Det (Enc, Gasto, Provee) VALUES (2.0, 3.0, '1-2'), (-7, 4611686018427387904, '3-4'), (0, 1, NULL)");
+    QTest::newRow("reals and texts where numbers belong") << QStringLiteral(
+        "INSERT INTO Planilla_Det (Enc, Gasto) VALUES (2.5, -0.0), ('dos', '3'), (NULL, 1e300)");
+    QTest::newRow("tax ids beyond ASCII, which the small indexes hold") << QStringLiteral(
+        "INSERT INTO Proveedores (Nit, Nombre) VALUES ('ÑANDÚ-1', 'Ñandú'), ('k-2', 'x'), ('K-3', 'y');"
+        "INSERT INTO Planilla_Det (Provee) VALUES ('ÑANDÚ-1'), ('ñandú-1'), ('Straße-7'), (12345);"
+        "INSERT INTO Contribuyentes (Nit, Nombre) VALUES ('ÅNGSTRÖM-9', 'Tolvania'), (NULL, NULL)");
+    QTest::newRow("many rows, over many pages of each index") << QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+        "INSERT INTO Planilla_Det (Enc, Gasto, Provee, Monto) SELECT i % 40, i % 7 + 0.5, 'P-' || (i * 7919 % 1000), i FROM n");
+}
+
+// The check at open compares each index entry with the entry the engine makes of its row: no value
+// a sound file can hold may make the two differ, or a sound file would be taken for a damaged one.
+void TestDatabase::soundFileWithEveryKindOfKeyOpens()
+{
+    QFETCH(QString, sql);
+    support::TestDatabase t;
+    t.exec(sql);
+    QCOMPARE(support::plainQuery(t.path(), QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    const QByteArray before = fileBytes(t.path());
+    QCOMPARE(errorOf([&] { Database::open(t.path(), kConnect); }), 0);
+    QCOMPARE(fileBytes(t.path()), before);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -267,7 +267,7 @@ void TestPageReader::pageWithRowsOfAnotherShape()
     const NotesFile file(4096, QStringLiteral("INSERT INTO notas (texto, n) VALUES ") + rows.join(QLatin1Char(',')));
     QVERIFY(pageKinds(file.path).startsWith(QStringLiteral("leaf|4|")));
     const Table notes = tableOf(file.path, QStringLiteral("notas"));
-    Misreads misreads;
+    Findings misreads;
     const QList<Row> read = readTables(file.path, {notes}, &misreads).value(notes.name);
     QCOMPARE(read.size(), kept ? 4 : 0);
     QCOMPARE(misreads.strays.value(notes.name).size(), kept ? 0 : 4);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
+#include <cstring>
 #include <sqlite3.h>
 
 using namespace db;
@@ -62,13 +63,28 @@ void addLoneLastDocument(const support::TestDatabase& t)
                                              "ORDER BY path DESC LIMIT 1")), 1);
 }
 
+// The marks of a file: its format and password (a repaired file also keeps the report of its
+// repair there until the user has been told).
+const QString kMarks = QStringLiteral("SELECT clave, valor FROM zal_sistema WHERE clave IN ('formato', 'clave') ORDER BY clave");
+
 QMap<QString, qint64> rowCounts(const QString& path)
 {
     QMap<QString, qint64> counts;
     for (const QString& table : {QStringLiteral("Contribuyentes"), QStringLiteral("Planilla_Enc"), QStringLiteral("Planilla_Det"),
-                                 QStringLiteral("Periodos"), QStringLiteral("Gastos"), QStringLiteral("zal_sistema")})
+                                 QStringLiteral("Periodos"), QStringLiteral("Gastos")})
         counts[table] = scalar(path, QStringLiteral("SELECT count(*) FROM %1").arg(table));
+    counts[QStringLiteral("marks")] = scalar(path, QStringLiteral("SELECT count(*) FROM (%1)").arg(kMarks));
     return counts;
+}
+
+// The rows of every table of a file but the report a repair keeps among the marks.
+QMap<QString, support::corpus::Rows> rowsOf(const QString& path)
+{
+    QMap<QString, support::corpus::Rows> rows = support::corpus::readRows(path);
+    support::corpus::Rows& marks = rows[QStringLiteral("zal_sistema")];
+    for (auto it = marks.begin(); it != marks.end();)
+        it = it.value().value(0) == QLatin1String("t:reparacion") ? marks.erase(it) : std::next(it);
+    return rows;
 }
 
 QByteArray bytesOf(const QString& path)
@@ -122,6 +138,123 @@ QString objectsOf(const QString& path)
     return support::plainQuery(path, QStringLiteral("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite%' ORDER BY 1, 2"));
 }
 
+// The record of an index entry of whole numbers (its key values, then its row's number), as the
+// file format writes it.
+QByteArray entryRecord(const QList<qint64>& values)
+{
+    QByteArray header, body;
+    for (const qint64 v : values) {
+        if (v == 0 || v == 1) {
+            header += char(8 + v);
+            continue;
+        }
+        const int bytes = v >= -128 && v < 128 ? 1 : v >= -32768 && v < 32768 ? 2 : v >= -8388608 && v < 8388608 ? 3 : 4;
+        header += char(bytes == 4 ? 4 : bytes);
+        for (int b = bytes - 1; b >= 0; --b)
+            body += char((v >> (8 * b)) & 0xFF);
+    }
+    return char(header.size() + 1) + header + body;
+}
+
+// Writes over one entry of an index of whole numbers with another of the same size, on the
+// index's pages only.
+void changeEntry(const QString& path, const QString& index, const QList<qint64>& from, const QList<qint64>& to)
+{
+    const QByteArray was = entryRecord(from), now = entryRecord(to);
+    QCOMPARE(now.size(), was.size());
+    QByteArray bytes = support::fileBytes(path);
+    qsizetype at = -1;
+    for (const qint64 page : support::corpus::pagesOf(path, QStringLiteral("name = '%1'").arg(index)))
+        if (at < 0)
+            if (const qsizetype found = bytes.mid((page - 1) * 4096, 4096).indexOf(was); found >= 0)
+                at = (page - 1) * 4096 + found;
+    QVERIFY2(at >= 0, qPrintable(index));
+    bytes.replace(at, now.size(), now);
+    writeBytes(path, bytes);
+}
+
+// Two cell pointers of a page of an index change places: the entries stay as they were, out of
+// their order.
+void swapCells(const QString& path, const QString& index)
+{
+    const QList<qint64> leaves = support::corpus::pagesOf(path, QStringLiteral("name = '%1' AND pagetype = 'leaf'").arg(index));
+    QVERIFY(!leaves.isEmpty());
+    QByteArray bytes = support::fileBytes(path);
+    const qsizetype pointers = (leaves.at(leaves.size() / 2) - 1) * 4096 + 8;
+    const QByteArray third = bytes.mid(pointers + 4, 2), fourth = bytes.mid(pointers + 6, 2);
+    bytes.replace(pointers + 4, 2, fourth);
+    bytes.replace(pointers + 6, 2, third);
+    writeBytes(path, bytes);
+}
+
+// A variable-length number of the file format at p; its length in length.
+qint64 varintAt(const QByteArray& bytes, qsizetype p, int* length)
+{
+    quint64 v = 0;
+    for (int i = 0; i < 9; ++i) {
+        const auto b = quint8(bytes.at(p + i));
+        if (i == 8) {
+            *length = 9;
+            return qint64(v << 8 | b);
+        }
+        v = v << 7 | (b & 0x7F);
+        if (!(b & 0x80)) {
+            *length = i + 1;
+            return qint64(v);
+        }
+    }
+    return -1;
+}
+
+// A cell of a leaf page of a table (not the file's first page): where it starts, its row's number
+// and where that is written, and where each value of its record is.
+struct LeafCell {
+    qsizetype at = 0;
+    qint64 rowid = 0;
+    qsizetype rowidAt = 0;
+    int rowidLength = 0;
+    QList<qsizetype> valueAt;   // by column
+    QList<qint64> types;        // the serial type of each value
+};
+
+QList<LeafCell> leafCells(const QByteArray& page)
+{
+    QList<LeafCell> cells;
+    const int count = quint8(page.at(3)) << 8 | quint8(page.at(4));
+    for (int c = 0; c < count; ++c) {
+        LeafCell cell;
+        cell.at = quint8(page.at(8 + 2 * c)) << 8 | quint8(page.at(9 + 2 * c));
+        int l = 0;
+        varintAt(page, cell.at, &l);
+        cell.rowidAt = cell.at + l;
+        cell.rowid = varintAt(page, cell.rowidAt, &cell.rowidLength);
+        const qsizetype record = cell.rowidAt + cell.rowidLength;
+        const qint64 header = varintAt(page, record, &l);
+        qsizetype body = record + header;
+        for (qsizetype h = record + l; h < record + header; h += l) {
+            const qint64 type = varintAt(page, h, &l);
+            cell.types << type;
+            cell.valueAt << body;
+            body += type >= 12 ? (type - 12) / 2 : QList<int>{0, 1, 2, 3, 4, 6, 8, 8, 0, 0}.value(int(type));
+        }
+        cells << cell;
+    }
+    return cells;
+}
+
+// The columns of a worksheet row, in the order of the table.
+enum DetailColumn { kEnc, kSecuencia, kProvee, kTipo, kSerie, kNoDoc, kFecha, kGasto, kMonto, kGalon };
+
+QByteArray bigEndianDouble(double d)
+{
+    quint64 bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    QByteArray out;
+    for (int b = 7; b >= 0; --b)
+        out += char((bits >> (8 * b)) & 0xFF);
+    return out;
+}
+
 // A worksheet file of 30 taxpayers with 30 documents each, in a folder of its own.
 struct WorksheetFile {
     QTemporaryDir dir;
@@ -156,6 +289,12 @@ private slots:
     void pagesSwappedLoseNothing_data();
     void pagesSwappedLoseNothing();
     void markWhoseValueIsANumber();
+    void indexEntriesThatDisagreeWithTheirRows_data();
+    void indexEntriesThatDisagreeWithTheirRows();
+    void byteOfADefinitionOrOfTheHeader_data();
+    void byteOfADefinitionOrOfTheHeader();
+    void damagedWorksheetPageIsToldInFull_data();
+    void damagedWorksheetPageIsToldInFull();
 };
 
 void TestRepair::brokenPageLosesOnlyItsRows_data()
@@ -216,7 +355,10 @@ void TestRepair::brokenPageOfTheFilesOwnMarksKeepsEveryRow()
     QVERIFY(Database::open(t.path(), kConnect).isOpen());
     QCOMPARE(support::dbErrorOf([&] { Database::open(t.path(), QStringLiteral(";pwd=OTRA")); }), int(err::InvalidPassword));
     QCOMPARE(rowCounts(t.path()), before);
-    QVERIFY(losses.isEmpty());
+    // The marks' table is told damaged, with nothing lost.
+    QCOMPARE(losses.size(), 1);
+    QCOMPARE(losses.first().table, QStringLiteral("zal_sistema"));
+    QCOMPARE(losses.first().rows, qint64(0));
 }
 
 void TestRepair::fileCutShortKeepsItsReadablePages_data()
@@ -262,7 +404,7 @@ void TestRepair::fileCutShortKeepsItsReadablePages()
     QList<RepairLoss> losses;
     repairDatabase(t.path(), &losses);
     QVERIFY(Database::open(t.path(), kConnect).isOpen());
-    const auto outcomes = support::corpus::compare(before, support::corpus::readRows(t.path()));
+    const auto outcomes = support::corpus::compare(before, rowsOf(t.path()));
     // The seed at the start of the file is whole; every row that did not come back is reported.
     QCOMPARE(outcomes.value(QStringLiteral("Periodos")).kept, qint64(28));
     qint64 missing = 0;
@@ -495,9 +637,11 @@ void TestRepair::pageOfAnotherTableWhereTheMarksWere()
     QList<RepairLoss> losses;
     QCOMPARE(support::dbErrorOf([&] { repairDatabase(path, &losses, kConnect); }), 0);
     QCOMPARE(support::dbErrorOf([&] { Database::open(path, kConnect); }), 0);
-    QCOMPARE(support::plainQuery(path, QStringLiteral("SELECT clave, valor FROM zal_sistema ORDER BY clave")),
-             QStringLiteral("clave|MIRVOSK\nformato|ZAL EKO"));
-    QCOMPARE(losses.size(), 0);
+    QCOMPARE(support::plainQuery(path, kMarks), QStringLiteral("clave|MIRVOSK\nformato|ZAL EKO"));
+    // The marks' table is told damaged, and so is the other table whose page went; nothing is lost.
+    QVERIFY(std::any_of(losses.cbegin(), losses.cend(), [](const RepairLoss& l) { return l.table == QLatin1String("zal_sistema"); }));
+    for (const RepairLoss& l : losses)
+        QVERIFY2(l.counted && l.rows == 0, qPrintable(QStringLiteral("%1 told lost of %2").arg(l.rows).arg(l.table)));
     sameRows(before, path);
 }
 
@@ -579,9 +723,11 @@ void TestRepair::definitionLostWithItsPageOfTheTableOfTables()
     support::TestDatabase fresh;
     QCOMPARE(objectsOf(path), objectsOf(fresh.path()));
     sameRows(before, path);
+    // Every table is told with every row kept: as kept of a number nobody knows where its
+    // definition was lost, with nothing lost where its page was found in another's place.
     QVERIFY(!losses.isEmpty());
     for (const RepairLoss& l : losses) {
-        QVERIFY2(!l.counted, qPrintable(l.table));
+        QVERIFY2(!l.counted || l.rows == 0, qPrintable(l.table));
         QCOMPARE(l.kept, qint64(before.value(l.table).size()));
     }
     QVERIFY(std::any_of(losses.cbegin(), losses.cend(), [&](const RepairLoss& l) { return l.table == table; }));
@@ -635,8 +781,10 @@ void TestRepair::pagesSwappedLoseNothing()
     QCOMPARE(support::dbErrorOf([&] { repairDatabase(path, &losses, kConnect); }), 0);
     QCOMPARE(support::plainQuery(path, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
     QCOMPARE(support::dbErrorOf([&] { Database::open(path, kConnect); }), 0);
+    // The tables whose pages changed places are told, with nothing lost.
+    QVERIFY(!losses.isEmpty());
     for (const RepairLoss& l : losses)
-        QFAIL(qPrintable(QStringLiteral("%1 told lost of %2").arg(l.rows).arg(l.table)));
+        QVERIFY2(l.counted && l.rows == 0, qPrintable(QStringLiteral("%1 told lost of %2").arg(l.rows).arg(l.table)));
     sameRows(before, path);
 }
 
@@ -660,11 +808,220 @@ void TestRepair::markWhoseValueIsANumber()
                                                        "ORDER BY path LIMIT 1 OFFSET 2")), '\0');
     QList<RepairLoss> losses;
     QCOMPARE(support::dbErrorOf([&] { repairDatabase(t.path(), &losses, kConnect); }), 0);
-    QCOMPARE(support::plainQuery(t.path(), QStringLiteral("SELECT clave, valor, typeof(valor) FROM zal_sistema ORDER BY clave")),
+    QCOMPARE(support::plainQuery(t.path(), QStringLiteral("SELECT clave, valor, typeof(valor) FROM zal_sistema "
+                                                          "WHERE clave <> 'reparacion' ORDER BY clave")),
              QStringLiteral("clave|MIRVOSK|text\nformato|ZAL EKO|text"));
     QCOMPARE(lossOf(losses, QStringLiteral("zal_sistema")), 1);
     QCOMPARE(support::dbErrorOf([&] { Database::open(t.path(), kConnect); }), 0);
     QCOMPARE(rowCounts(t.path())[QStringLiteral("Contribuyentes")], before[QStringLiteral("Contribuyentes")]);
+}
+
+void TestRepair::indexEntriesThatDisagreeWithTheirRows_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("an entry names a document of the next worksheet, its order kept") << QStringLiteral("another row");
+    QTest::newRow("two cells of a page of an index change places") << QStringLiteral("cells swapped");
+    QTest::newRow("an entry names a number no row has") << QStringLiteral("no row");
+}
+
+// Damage in an index alone that keeps each page of it whole: the engine's own quick check finds
+// nothing, and searches through the index find a document of another worksheet, miss some, or fail.
+// The check at open finds it, and the repair rebuilds the index losing nothing.
+void TestRepair::indexEntriesThatDisagreeWithTheirRows()
+{
+    QFETCH(QString, damage);
+    const WorksheetFile file;
+    const QString& path = file.path;
+    const auto before = support::corpus::readRows(path);
+    const qint64 last = scalar(path, QStringLiteral("SELECT max(Secuencia) FROM Planilla_Det WHERE Enc = 2"));
+    if (damage == QLatin1String("another row")) {
+        const qint64 other = scalar(path, QStringLiteral("SELECT max(Secuencia) FROM Planilla_Det WHERE Enc = 3"));
+        changeEntry(path, QStringLiteral("Planilla_Det_Enc"), {2, last}, {2, other});
+        // The worksheet's own search finds the other worksheet's document in place of its own.
+        const QString worksheet = QStringLiteral("SELECT group_concat(Secuencia) FROM Planilla_Det INDEXED BY Planilla_Det_Enc WHERE Enc = 2");
+        QVERIFY(support::plainQuery(path, worksheet).endsWith(QStringLiteral(",%1").arg(other)));
+    } else if (damage == QLatin1String("cells swapped")) {
+        swapCells(path, QStringLiteral("Planilla_Det_Gasto"));
+    } else {
+        // A number of a document deleted long ago.
+        const qint64 none = scalar(path, QStringLiteral("SELECT Secuencia + 1 FROM Planilla_Det WHERE Secuencia > %1 AND Secuencia + 1 "
+                                                        "NOT IN (SELECT Secuencia FROM Planilla_Det) ORDER BY 1 LIMIT 1").arg(last));
+        QVERIFY(none > last && none < 128);
+        changeEntry(path, QStringLiteral("Planilla_Det_Enc"), {2, last}, {2, none});
+    }
+    QCOMPARE(support::plainQuery(path, QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
+    QVERIFY(support::plainQuery(path, QStringLiteral("PRAGMA integrity_check")) != QLatin1String("ok"));
+
+    QCOMPARE(support::dbErrorOf([&] { Database::open(path, kConnect); }), int(err::Corrupt));
+    QList<RepairLoss> losses;
+    QCOMPARE(support::dbErrorOf([&] { repairDatabase(path, &losses, kConnect); }), 0);
+    QCOMPARE(support::plainQuery(path, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    QCOMPARE(support::dbErrorOf([&] { Database::open(path, kConnect); }), 0);
+    sameRows(before, path);
+    for (const RepairLoss& l : losses)
+        QCOMPARE(l.rows, qint64(0));
+}
+
+void TestRepair::byteOfADefinitionOrOfTheHeader_data()
+{
+    QTest::addColumn<QByteArray>("text");   // bytes of the file, found in its table of tables; empty: the header's page size
+    QTest::addColumn<int>("at");            // the byte of them changed
+    QTest::addColumn<char>("now");          // what it becomes (for the header, the bits flipped)
+    QTest::addColumn<QString>("table");     // the table told damaged; empty: none
+    QTest::newRow("a letter of CREATE TABLE of the worksheet documents")
+        << QByteArray("CREATE TABLE Planilla_Det") << 7 << '#' << QStringLiteral("Planilla_Det");
+    QTest::newRow("a letter of the name of a column of theirs")
+        << QByteArray("Monto DOUBLE") << 4 << 'p' << QStringLiteral("Planilla_Det");
+    QTest::newRow("the size of a text column of the taxpayers")
+        << QByteArray("Nombre TEXT(90)") << 12 << '#' << QStringLiteral("Contribuyentes");
+    QTest::newRow("a letter of an index's definition")
+        << QByteArray("CREATE INDEX Planilla_Det_Gasto") << 3 << 'Z' << QStringLiteral("Planilla_Det");
+    QTest::newRow("a bit of the header's page size") << QByteArray() << 16 << '\x20' << QString();
+    QTest::newRow("another bit of the header's page size") << QByteArray() << 16 << '\x10' << QString();
+    QTest::newRow("the header's page size's low byte") << QByteArray() << 17 << '\x04' << QString();
+}
+
+// Every row of the file is intact; one byte of a definition or of the header's page size is not.
+// The program knows its own definitions and can read its pages: the file is repaired, whole.
+void TestRepair::byteOfADefinitionOrOfTheHeader()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, at);
+    QFETCH(char, now);
+    QFETCH(QString, table);
+    const WorksheetFile file;
+    const QString& path = file.path;
+    const auto before = support::corpus::readRows(path);
+    QByteArray bytes = support::fileBytes(path);
+    if (text.isEmpty()) {
+        bytes[at] = char(bytes.at(at) ^ now);
+    } else {
+        qsizetype found = -1;
+        for (const qint64 page : support::corpus::pagesOf(path, QStringLiteral("name = 'sqlite_schema'")))
+            if (const qsizetype in = bytes.mid((page - 1) * 4096, 4096).indexOf(text); found < 0 && in >= 0)
+                found = (page - 1) * 4096 + in;
+        QVERIFY(found > 0);
+        bytes[found + at] = now;
+    }
+    writeBytes(path, bytes);
+    QCOMPARE(support::dbErrorOf([&] { Database::open(path, kConnect); }), int(err::Corrupt));
+
+    QList<RepairLoss> losses;
+    QCOMPARE(support::dbErrorOf([&] { repairDatabase(path, &losses, kConnect); }), 0);
+    QCOMPARE(support::dbErrorOf([&] { Database::open(path, kConnect); }), 0);
+    QCOMPARE(bytesOf(path + QStringLiteral(".bak")), bytes);
+    support::TestDatabase fresh;
+    QCOMPARE(objectsOf(path), objectsOf(fresh.path()));
+    QCOMPARE(support::plainQuery(path, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Planilla_Det'")),
+             support::plainQuery(fresh.path(), QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Planilla_Det'")));
+    sameRows(before, path);
+    for (const RepairLoss& l : losses)
+        QVERIFY2(l.counted && l.rows == 0 && l.doubtful == 0, qPrintable(QStringLiteral("%1: %2 lost (counted %3, exact %4), %5 in doubt").arg(l.table).arg(l.rows).arg(l.counted).arg(l.exact).arg(l.doubtful)));
+    if (!table.isEmpty())
+        QVERIFY(std::any_of(losses.cbegin(), losses.cend(), [&](const RepairLoss& l) { return l.table == table; }));
+}
+
+void TestRepair::damagedWorksheetPageIsToldInFull_data()
+{
+    QTest::addColumn<QString>("damage");
+    // A torn sector: the last 512 bytes of the page, where its last cells are, read as zeros.
+    QTest::newRow("a torn sector") << QStringLiteral("torn");
+    // The same, and in a row left whole on that page an amount no form saves.
+    QTest::newRow("a torn sector and an amount no form saves") << QStringLiteral("amount");
+    // The same, and a supplier's tax id with a control character in it.
+    QTest::newRow("a torn sector and a control character in a tax id") << QStringLiteral("control");
+    // A sector torn through the middle of a row: its amount keeps its first bytes only.
+    QTest::newRow("a sector torn through a row's amount") << QStringLiteral("through");
+    // A row's number damaged into the number of another row of the page: the engine reads one of
+    // them under it; the other is gone.
+    QTest::newRow("a row's number repeats another's") << QStringLiteral("repeated");
+    // A row's number damaged into a number no row has, out of the page's order.
+    QTest::newRow("a row's number out of its order") << QStringLiteral("out of order");
+    // A row's worksheet changed on its page: its index entry still names its own.
+    QTest::newRow("a row's worksheet number changed") << QStringLiteral("worksheet");
+}
+
+// Damage inside one page of the worksheet documents. The repair keeps only rows the program
+// could have written, and what it tells of the table (rows lost and rows in doubt) is never below
+// the rows that are gone or not as they were written.
+void TestRepair::damagedWorksheetPageIsToldInFull()
+{
+    QFETCH(QString, damage);
+    const WorksheetFile file;
+    const QString& path = file.path;
+    const auto before = support::corpus::readRows(path);
+    const QList<qint64> leaves = support::corpus::pagesOf(path, QStringLiteral("name = 'Planilla_Det' AND pagetype = 'leaf'"));
+    const qint64 leaf = leaves.at(leaves.size() / 2);
+    QByteArray bytes = support::fileBytes(path);
+    const qsizetype start = (leaf - 1) * 4096;
+    QByteArray page = bytes.mid(start, 4096);
+    const QList<LeafCell> cells = leafCells(page);
+    QVERIFY(cells.size() > 20);
+    // The row nearest the page's middle, far from the torn sector at its end.
+    const auto nearest = std::min_element(cells.cbegin(), cells.cend(), [](const LeafCell& a, const LeafCell& b) { return a.at < b.at; });
+    const LeafCell& row = *nearest;
+    QVERIFY(row.at < 4096 - 512 - 200);
+    qint64 garbage = 0;   // the number of a row no form saves
+    if (damage == QLatin1String("torn") || damage == QLatin1String("amount") || damage == QLatin1String("control"))
+        page.replace(4096 - 512, 512, QByteArray(512, '\0'));
+    if (damage == QLatin1String("amount")) {
+        QCOMPARE(row.types.at(kMonto), 7);
+        page.replace(row.valueAt.at(kMonto), 8, bigEndianDouble(-4.18e161));
+        garbage = row.rowid;
+    } else if (damage == QLatin1String("control")) {
+        page[row.valueAt.at(kProvee) + 2] = '\x01';
+        garbage = row.rowid;
+    } else if (damage == QLatin1String("through")) {
+        QCOMPARE(row.types.at(kMonto), 7);
+        const qsizetype cut = row.valueAt.at(kMonto) + 3;
+        page.replace(cut, 4096 - cut, QByteArray(4096 - cut, '\0'));
+    } else if (damage == QLatin1String("repeated") || damage == QLatin1String("out of order")) {
+        // An early row of the page takes a later row's number, or one below the page's first.
+        const LeafCell& early = cells.at(2);
+        const qint64 other = damage == QLatin1String("repeated")
+            ? cells.at(12).rowid
+            : scalar(path, QStringLiteral("SELECT max(Secuencia) + 1 FROM Planilla_Det WHERE Secuencia < %1 "
+                                          "AND Secuencia + 1 NOT IN (SELECT Secuencia FROM Planilla_Det)").arg(cells.first().rowid));
+        QVERIFY(other > 0 && other < 16384 && (early.rowid < 128) == (other < 128));
+        QByteArray number(1, char(other & 0x7F));
+        if (early.rowidLength == 2)
+            number.prepend(char(0x80 | (other >> 7)));
+        page.replace(early.rowidAt, early.rowidLength, number);
+    } else if (damage == QLatin1String("worksheet")) {
+        QCOMPARE(row.types.at(kEnc), 1);
+        page[row.valueAt.at(kEnc)] = char(page.at(row.valueAt.at(kEnc)) + 1);
+    }
+    bytes.replace(start, 4096, page);
+    writeBytes(path, bytes);
+    QCOMPARE(support::dbErrorOf([&] { Database::open(path, kConnect); }), int(err::Corrupt));
+
+    QList<RepairLoss> losses;
+    QCOMPARE(support::dbErrorOf([&] { repairDatabase(path, &losses, kConnect); }), 0);
+    QCOMPARE(support::dbErrorOf([&] { Database::open(path, kConnect); }), 0);
+    const support::corpus::TableOutcome o =
+        support::corpus::compare(before, support::corpus::readRows(path)).value(QStringLiteral("Planilla_Det"));
+    const auto loss = std::find_if(losses.cbegin(), losses.cend(), [](const RepairLoss& l) { return l.table == QLatin1String("Planilla_Det"); });
+    QVERIFY(loss != losses.cend());
+    const qint64 wrong = o.original - o.kept;   // gone or not as written
+    QVERIFY2(loss->rows + loss->doubtful >= wrong + o.invented,
+             qPrintable(QStringLiteral("%1 lost and %2 in doubt told; %3 gone or changed, %4 under numbers never used")
+                            .arg(loss->rows).arg(loss->doubtful).arg(wrong).arg(o.invented)));
+    // Every row kept is one the program could have written.
+    QCOMPARE(scalar(path, QStringLiteral("SELECT count(*) FROM Planilla_Det WHERE abs(Monto) >= 1e12 OR Fecha < 2 OR Fecha > 73415 "
+                                         "OR Provee GLOB '*[' || char(1) || '-' || char(31) || ']*'")),
+             0);
+    if (garbage > 0) {
+        QCOMPARE(scalar(path, QStringLiteral("SELECT count(*) FROM Planilla_Det WHERE Secuencia = %1").arg(garbage)), 0);
+        QVERIFY(!loss->doubtfulRows.contains(garbage));
+    }
+    // A damaged number costs its row only; of two rows under one number, the one in its place
+    // keeps its own values.
+    if (damage == QLatin1String("repeated") || damage == QLatin1String("out of order"))
+        QCOMPARE(o.kept, o.original - 1);
+    if (damage == QLatin1String("repeated"))
+        QCOMPARE(o.altered, qint64(0));
+    // The rows of the page that are still whole are kept, in doubt.
+    QVERIFY(loss->doubtful > 0);
 }
 
 QTEST_MAIN(TestRepair)

@@ -42,6 +42,7 @@ struct Outcome {
     QMap<QString, TableOutcome> tables;
     QString countersBehind;    // a counter below a number still in use, when one is
     int reopens = -1;          // the error opening the repaired file (0: it opens)
+    qsizetype reported = 0;    // the reports of repairs the repaired file keeps to be told
 };
 
 qint64 number(const QString& path, const QString& sql)
@@ -95,7 +96,12 @@ Outcome repairOne(const Damage& damage, const QString& folder, const QMap<QStrin
         o.leftAsItWas = support::fileBytes(path) == damage.bytes && QDir(folder).entryList(QDir::Files | QDir::Hidden).size() == 1;
     } else {
         o.backupIsTheDamage = support::fileBytes(o.backup) == damage.bytes;
-        o.reopens = support::dbErrorOf([&] { db::Database::open(path, kConnect); });
+        // The repaired file keeps the report of its repair until the user has been told.
+        o.reopens = support::dbErrorOf([&] {
+            db::Database repaired = db::Database::open(path, kConnect);
+            o.reported = db::untoldRepairs(repaired).size();
+            db::repairsTold(repaired);
+        });
         o.countersBehind = countersBehind(path);
         o.tables = compare(original, readRows(path));
     }
@@ -168,6 +174,7 @@ void TestRepairCorpus::everyDamagedFileIsRepairedOrRefused()
         ++repaired;
         QVERIFY2(o.backupIsTheDamage, name);
         QVERIFY2(o.reopens == 0, qPrintable(QStringLiteral("%1: opens with %2").arg(o.name).arg(o.reopens)));
+        QVERIFY2(o.reported == 1, qPrintable(QStringLiteral("%1: %2 reports kept to be told").arg(o.name).arg(o.reported)));
         QVERIFY2(o.countersBehind.isEmpty(), qPrintable(o.name + QStringLiteral(": ") + o.countersBehind));
         for (auto it = o.tables.cbegin(); it != o.tables.cend(); ++it) {
             const TableOutcome& t = it.value();
@@ -176,6 +183,11 @@ void TestRepairCorpus::everyDamagedFileIsRepairedOrRefused()
             QVERIFY2(t.invented == 0, qPrintable(QStringLiteral("%1: %2 rows that never existed").arg(where).arg(t.invented)));
             if (it.key() == QLatin1String("zal_sistema"))
                 continue;
+            // A table with a row gone or not as it was written is named: no figure unlike the
+            // original's without a word.
+            const bool named = std::any_of(o.losses.cbegin(), o.losses.cend(), [&](const db::RepairLoss& l) { return l.table == it.key(); });
+            QVERIFY2(named || (t.kept == t.original && t.invented == 0),
+                     qPrintable(QStringLiteral("%1: %2 of %3 rows as they were, and the table not told").arg(where).arg(t.kept).arg(t.original)));
             // What the notice says against what is really gone. Rows that came back with other
             // values (random bytes in them) are back; numbers the original never used (deleted
             // documents) may be counted among those that may be lost.
