@@ -657,10 +657,13 @@ Leaf readLeaf(const File& file, const Visit& visit, std::vector<char>& met)
             continue;
         }
         row.values = record.values();
-        // The engine is given its texts as UTF-8: a text that is none is not read as a row from
-        // the pages (another tool may have written it; the engine still reads it).
-        if (std::any_of(row.values.cbegin(), row.values.cend(), [](const Value& v) { return v.kind == Value::Text && !isUtf8(v.bytes); }))
+        // The program writes its texts as UTF-8: a text that is none is not read as a row from
+        // the pages, and its page is damaged (the engine still reads the row, for the checks of
+        // what may be kept to judge).
+        if (std::any_of(row.values.cbegin(), row.values.cend(), [](const Value& v) { return v.kind == Value::Text && !isUtf8(v.bytes); })) {
+            leaf.damaged = true;
             continue;
+        }
         keys << row.rowid;
         leaf.rows << row;
     }
@@ -843,11 +846,12 @@ QHash<QString, QList<Row>> readTables(const QString& path, const QList<Table>& t
                 loose << std::pair{qint64(0), leaf.rows};
                 continue;
             }
-            // A number in a column of texts: the engine never writes one there.
+            // A value the program never writes (a number in a column of texts, a text with a
+            // control character or longer than its column, an amount or a date beyond all
+            // reason): the page was damaged, however sound the rest of it looks.
             for (const Row& row : leaf.rows)
                 for (int i = 0; i < row.values.size() && i < table.columns.size(); ++i)
-                    if (table.columns.at(i).kind == Column::Text
-                        && (row.values.at(i).kind == Value::Integer || row.values.at(i).kind == Value::Real))
+                    if (!valueFits(row.values.at(i), table.columns.at(i)))
                         leaf.damaged = true;
             for (const qint64 n : leaf.numbers)
                 ++seen[n];

@@ -49,16 +49,14 @@ qint64 scalar(const QString& path, const QString& sql)
 }
 
 // Past the worksheet's last document a long run of numbers was handed out and deleted again; then
-// documents were added until one stood alone on a leaf page of its own, the table's last. Another
-// tool wrote their numbers in Latin-1 ("Nº 1"): such a text is not read back from the pages alone,
-// only through the engine.
+// documents were added until one stood alone on a leaf page of its own, the table's last.
 void addLoneLastDocument(const support::TestDatabase& t)
 {
     const QString leaves = QStringLiteral("SELECT count(*) FROM dbstat WHERE name = 'Planilla_Det' AND pagetype = 'leaf'");
     const qint64 before = scalar(t.path(), leaves);
     for (qint64 n = 2100; scalar(t.path(), leaves) == before && n < 2600; ++n)
         t.exec(QStringLiteral("INSERT INTO Planilla_Det (Secuencia, Enc, Provee, Tipo, Serie, NoDoc, Fecha, Gasto, Monto) "
-                              "VALUES (%1, 1, '500001', 'F', 'SERIE-1', CAST(X'4EBA2031' AS TEXT), 37000, 3, 1.25)").arg(n));
+                              "VALUES (%1, 1, '500001', 'F', 'SERIE-1', 'Nº 1', 37000, 3, 1.25)").arg(n));
     QCOMPARE(scalar(t.path(), QStringLiteral("SELECT ncell FROM dbstat WHERE name = 'Planilla_Det' AND pagetype = 'leaf' "
                                              "ORDER BY path DESC LIMIT 1")), 1);
 }
@@ -295,6 +293,8 @@ private slots:
     void byteOfADefinitionOrOfTheHeader();
     void damagedWorksheetPageIsToldInFull_data();
     void damagedWorksheetPageIsToldInFull();
+    void textNoFormWritesOnAPageThatLooksSound_data();
+    void textNoFormWritesOnAPageThatLooksSound();
 };
 
 void TestRepair::brokenPageLosesOnlyItsRows_data()
@@ -1022,6 +1022,46 @@ void TestRepair::damagedWorksheetPageIsToldInFull()
         QCOMPARE(o.altered, qint64(0));
     // The rows of the page that are still whole are kept, in doubt.
     QVERIFY(loss->doubtful > 0);
+}
+
+void TestRepair::textNoFormWritesOnAPageThatLooksSound_data()
+{
+    // What takes the place of the "ú" of one taxpayer's name, its page otherwise whole.
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("a byte that leaves no UTF-8") << QByteArray("\xB8\xBA", 2);
+    QTest::newRow("a control character") << QByteArray("u\x01", 2);
+}
+
+// The file is damaged elsewhere (a worksheet page broken), and a byte of a taxpayer's name was
+// changed into a text the program never writes, on a page that shows no other sign of it. That
+// page is damaged too: the taxpayers' table is named, and the row is left out and told lost (the
+// backup keeps it), not kept as if sound.
+void TestRepair::textNoFormWritesOnAPageThatLooksSound()
+{
+    QFETCH(QByteArray, written);
+    support::TestDatabase t;
+    fillWorksheets(t);
+    const auto before = rowCounts(t.path());
+    const qint64 leaves = scalar(t.path(), QStringLiteral("SELECT count(*) FROM dbstat WHERE name = 'Planilla_Det' AND pagetype = 'leaf'"));
+    const qint64 page = scalar(t.path(), QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'Planilla_Det' AND pagetype = 'leaf' "
+                                                        "ORDER BY path LIMIT 1 OFFSET %1").arg(leaves / 2));
+    const qint64 rowsOnPage = scalar(t.path(), QStringLiteral("SELECT ncell FROM dbstat WHERE pageno = %1").arg(page));
+    breakPage(t.path(), page, '\0');
+    QByteArray bytes = bytesOf(t.path());
+    const QByteArray name = QStringLiteral("Contribuyente número 1007").toUtf8();
+    const qsizetype found = bytes.indexOf(name);
+    QVERIFY(found > 0 && bytes.indexOf(name, found + 1) < 0);
+    const qsizetype accent = found + name.indexOf(QByteArray("\xC3\xBA"));
+    bytes.replace(accent, 2, written);
+    writeBytes(t.path(), bytes);
+
+    QList<RepairLoss> losses;
+    QCOMPARE(support::dbErrorOf([&] { repairDatabase(t.path(), &losses, kConnect); }), 0);
+    const auto after = rowCounts(t.path());
+    QCOMPARE(after[QStringLiteral("Contribuyentes")], before[QStringLiteral("Contribuyentes")] - 1);
+    QCOMPARE(scalar(t.path(), QStringLiteral("SELECT count(*) FROM Contribuyentes WHERE Nombre LIKE 'Contribuyente n_mero 1007'")), 0);
+    QCOMPARE(lossOf(losses, QStringLiteral("Contribuyentes")), 1);
+    QCOMPARE(after[QStringLiteral("Planilla_Det")], before[QStringLiteral("Planilla_Det")] - rowsOnPage);
 }
 
 QTEST_MAIN(TestRepair)

@@ -1,11 +1,14 @@
 // The repair on a corpus of damaged worksheet files: a file of 400 taxpayers with 60 documents each
-// (about 2 MB), made from a seed, and 210 damaged copies of it (cut short at offsets spread over
+// (about 2 MB), made from a seed, and 302 damaged copies of it (cut short at offsets spread over
 // the whole file, random bytes in one to five pages, zeroed pages, the schema page, the page of the
-// file's own marks, inner pages of the worksheet rows, the counters' page, index pages). Every
-// copy must be repaired or refused, and a hang fails the test by the suite's time limit. Of every
-// repaired copy: no row with nothing but its number, no row under a number the original never had,
-// the loss notice true to what was really lost, the damaged bytes kept as the backup, the counters
-// above every number in use, the file opening again. A refused copy is left as it was.
+// file's own marks, inner pages of the worksheet rows, the counters' page, index pages, torn
+// sectors, index entries changed in their order, swapped or naming no row, a byte of a definition
+// or of the page size). Every copy must be repaired or refused, and a hang fails the test by the
+// suite's time limit. A copy the check at open lets through shows every figure as the original
+// does. Of every repaired copy: no row with nothing but its number, no row under a number the
+// original never had, every table with a row gone or changed named, the loss notice true to what
+// was really lost, the damaged bytes kept as the backup, the counters above every number in use,
+// the file opening again. A refused copy is left as it was.
 //
 // ZAL_REPAIR_CORPUS=N runs N damaged copies instead (ZAL_REPAIR_CORPUS_SEED another seed);
 // tools/repair_corpus measures the same corpus against SQLite's own recovery.
@@ -43,6 +46,9 @@ struct Outcome {
     QString countersBehind;    // a counter below a number still in use, when one is
     int reopens = -1;          // the error opening the repaired file (0: it opens)
     qsizetype reported = 0;    // the reports of repairs the repaired file keeps to be told
+    // A copy the check at open lets through is worked on as it is: the figures it shows unlike
+    // the original's, by table (none may be).
+    QMap<QString, int> silentlyUnlike;
 };
 
 qint64 number(const QString& path, const QString& sql)
@@ -72,7 +78,7 @@ QString countersBehind(const QString& path)
     return QString();
 }
 
-Outcome repairOne(const Damage& damage, const QString& folder, const QMap<QString, Rows>& original)
+Outcome repairOne(const Damage& damage, const QString& folder, const QMap<QString, Rows>& original, const Figures& figures)
 {
     Outcome o;
     o.name = damage.name;
@@ -84,6 +90,9 @@ Outcome repairOne(const Damage& damage, const QString& folder, const QMap<QStrin
         f.open(QIODevice::WriteOnly);
         f.write(damage.bytes);
     }
+    // As the start-up does: a file the check at open passes is not repaired.
+    if (support::dbErrorOf([&] { db::Database::open(path, kConnect); }) == 0)
+        o.silentlyUnlike = figuresUnlike(figures, figuresOf(path, kConnect).value_or(Figures()));
     try {
         o.backup = db::repairDatabase(path, &o.losses, kConnect);
     } catch (const db::DbError& e) {
@@ -128,7 +137,6 @@ private slots:
 
 void TestRepairCorpus::everyDamagedFileIsRepairedOrRefused()
 {
-    const int count = qEnvironmentVariableIsSet("ZAL_REPAIR_CORPUS") ? qEnvironmentVariableIntValue("ZAL_REPAIR_CORPUS") : 210;
     const quint32 seed = qEnvironmentVariableIsSet("ZAL_REPAIR_CORPUS_SEED")
         ? quint32(qEnvironmentVariableIntValue("ZAL_REPAIR_CORPUS_SEED"))
         : 20240517u;
@@ -138,10 +146,17 @@ void TestRepairCorpus::everyDamagedFileIsRepairedOrRefused()
     const QMap<QString, Rows> original = readRows(base);
     QCOMPARE(original.value(QStringLiteral("Contribuyentes")).size(), 400);
     QVERIFY(original.value(QStringLiteral("Planilla_Det")).size() > 23000);
-    // The kinds of damage named above (tools/repair_corpus measures the others too).
-    const QStringList kinds{QStringLiteral("cut"),    QStringLiteral("random"), QStringLiteral("zeroed"),
-                            QStringLiteral("schema"), QStringLiteral("marks"),  QStringLiteral("inner"),
-                            QStringLiteral("sequence"), QStringLiteral("index")};
+    const std::optional<Figures> figures = figuresOf(base, kConnect);
+    QVERIFY(figures);
+    // The kinds of damage named above. tools/repair_corpus measures "bytes" too: random bytes
+    // anywhere may change a text into another text, on a page that shows no other sign of it.
+    const QStringList kinds{QStringLiteral("cut"),      QStringLiteral("random"),  QStringLiteral("zeroed"),
+                            QStringLiteral("schema"),   QStringLiteral("marks"),   QStringLiteral("inner"),
+                            QStringLiteral("sequence"), QStringLiteral("index"),   QStringLiteral("torn"),
+                            QStringLiteral("order"),    QStringLiteral("swapped"), QStringLiteral("ghost"),
+                            QStringLiteral("definition"), QStringLiteral("header")};
+    const int count = qEnvironmentVariableIsSet("ZAL_REPAIR_CORPUS") ? qEnvironmentVariableIntValue("ZAL_REPAIR_CORPUS")
+                                                                     : fullCorpusSize(kinds);
     const QList<Damage> corpus = damages(base, count, seed, kinds);
     QCOMPARE(corpus.size(), count);
 
@@ -153,7 +168,7 @@ void TestRepairCorpus::everyDamagedFileIsRepairedOrRefused()
     for (int j = 0; j < jobs; ++j)
         workers.emplace_back([&] {
             for (int i = next++; i < corpus.size(); i = next++)
-                outcomes[size_t(i)] = repairOne(corpus.at(i), dir.filePath(QStringLiteral("copy-%1").arg(i)), original);
+                outcomes[size_t(i)] = repairOne(corpus.at(i), dir.filePath(QStringLiteral("copy-%1").arg(i)), original, *figures);
         });
     for (auto& w : workers)
         w.join();
@@ -163,6 +178,9 @@ void TestRepairCorpus::everyDamagedFileIsRepairedOrRefused()
         const QByteArray nameText = o.name.toLocal8Bit();
         const char* name = nameText.constData();
         QVERIFY2(o.leftovers.isEmpty(), name);
+        // Damage the check at open lets through shows no figure unlike the original's.
+        QVERIFY2(o.silentlyUnlike.isEmpty(), qPrintable(QStringLiteral("%1: opens silently with figures unlike the original's in %2")
+                                                            .arg(o.name, QStringList(o.silentlyUnlike.keys()).join(QStringLiteral(", ")))));
         if (o.refusal) {
             // Only a file that no longer starts as a database file may be refused: nothing then
             // says whose it is. It is left exactly as it was.

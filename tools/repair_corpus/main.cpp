@@ -20,6 +20,7 @@
 // SQLite's recovery nothing is ever named: its column counts the recovered copies that show any
 // figure unlike the original's.
 #include "support/damage_corpus.h"
+#include "core/repair_notice.h"
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
 
@@ -304,8 +305,11 @@ int main(int argc, char** argv)
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 4 && args.at(1) == QLatin1String("--repair-one"))
+    if (args.size() == 4 && args.at(1) == QLatin1String("--repair-one")) {
+        // As the program's start-up does: the repair keeps only rows the forms could have saved.
+        Biblio::setRepairRules();
         return repairOne(args.at(2), args.at(3));
+    }
     if (args.size() == 4 && args.at(1) == QLatin1String("--figures")) {
         printUnlike(args.at(2), args.at(3));
         return 0;
