@@ -251,7 +251,9 @@ quint64 entryHashOf(int argc, sqlite3_value** argv)
             h.real(sqlite3_value_double(argv[i]));
             break;
         case SQLITE_TEXT:
-            h.text(reinterpret_cast<const char*>(sqlite3_value_text(argv[i])), sqlite3_value_bytes(argv[i]));
+            // The text's bytes as the record holds them: asked for as text, the engine would first
+            // copy each one to end it with a zero.
+            h.text(static_cast<const char*>(sqlite3_value_blob(argv[i])), sqlite3_value_bytes(argv[i]));
             break;
         case SQLITE_BLOB:
             h.blob(static_cast<const char*>(sqlite3_value_blob(argv[i])), sqlite3_value_bytes(argv[i]));
