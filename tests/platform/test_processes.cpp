@@ -1,5 +1,6 @@
 // What only separate processes show: copies started at the same moment (exactly one runs, the
-// others reach it, wherever the lock is kept), a copy that died (its lock is taken over), and
+// others reach it, wherever the lock is kept), copies started in different environments (a later
+// one finds the running one), a copy that died (its lock is taken over), and
 // ending the program after the help window was opened (the process ends cleanly, with the code it
 // was given).
 #include "platform/system/end.h"
@@ -15,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,11 +31,12 @@ QString uniqueName()
     return QStringLiteral("zal-test-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
-// Where a probe may keep its lock: a temporary and a cache folder of the test's own, and no
-// runtime folder.
+// Where a probe may keep its lock: a temporary and a cache folder of the test's own, and a runtime
+// folder when one is named.
 struct Places {
     QString temp;
     QString cache;
+    QString runtime = QString();
 };
 
 std::unique_ptr<QProcess> startProbe(const QStringList& args, const std::optional<Places>& places = std::nullopt)
@@ -44,7 +47,10 @@ std::unique_ptr<QProcess> startProbe(const QStringList& args, const std::optiona
     if (places) {
         env.insert(QStringLiteral("TMPDIR"), places->temp);
         env.insert(QStringLiteral("XDG_CACHE_HOME"), places->cache);
-        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        if (places->runtime.isEmpty())
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        else
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), places->runtime);
     }
     p->setProcessEnvironment(env);
     p->start(QStringLiteral(ZAL_PROCESS_PROBE), args);
@@ -64,6 +70,40 @@ QString firstLine(QProcess& p)
     return QString::fromLatin1(p.readLine()).trimmed();
 }
 
+// Puts what holds the program's name at path, as someone else may leave it in the shared temporary
+// folder: "another user's folder" (open to all), "a link" (to elsewhere) or "a file". False when it
+// cannot be made (only the superuser can give a folder to another user).
+bool takeName(const QString& path, const QString& what, const QString& elsewhere)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (what == QLatin1String("another user's folder"))
+        return QDir().mkdir(path) && ::chmod(native.constData(), 0777) == 0
+            && ::chown(native.constData(), ::getuid() + 1, gid_t(-1)) == 0;
+    if (what == QLatin1String("a link"))
+        return QFile::link(elsewhere, path);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
+}
+
+// Starts a probe that takes part in the single-instance race under name, and reads its first word.
+QString startCopy(std::unique_ptr<QProcess>& p, const QString& name, const std::optional<Places>& places)
+{
+    p = startProbe({QStringLiteral("instance"), name}, places);
+    p->write("go\n");
+    if (firstLine(*p) != QLatin1String("ready"))
+        return QStringLiteral("not ready");
+    return firstLine(*p);
+}
+
+// Ends a probe that runs and says how many restore requests it took.
+QString endRunningCopy(QProcess& p)
+{
+    p.closeWriteChannel();
+    if (!p.waitForFinished(30000))
+        return QStringLiteral("still running");
+    return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+}
+
 } // namespace
 
 class TestProcesses : public QObject {
@@ -71,6 +111,10 @@ class TestProcesses : public QObject {
 private slots:
     void copiesStartedTogetherLeaveOneRunning_data();
     void copiesStartedTogetherLeaveOneRunning();
+    void copiesWithAndWithoutARuntimeFolderMeet_data();
+    void copiesWithAndWithoutARuntimeFolderMeet();
+    void nameFreedInTheTemporaryFolderLetsNoSecondCopyRun_data();
+    void nameFreedInTheTemporaryFolderLetsNoSecondCopyRun();
     void lockOfADeadCopyIsTakenOver();
     void withoutATemporaryFolderTheCacheFolderKeepsTheLock_data();
     void withoutATemporaryFolderTheCacheFolderKeepsTheLock();
@@ -81,34 +125,45 @@ private slots:
 void TestProcesses::copiesStartedTogetherLeaveOneRunning_data()
 {
     QTest::addColumn<int>("copies");
-    QTest::addColumn<bool>("temporaryTaken");   // the program's name in the temporary folder is a link another user left
+    // "as they are": the test's own environment; "temporary taken": the program's name in the
+    // temporary folder is a link another user left; "half with a runtime folder": every other copy
+    // has a runtime folder of the user's, the others none.
+    QTest::addColumn<QString>("places");
     // The race is a matter of moments: it is run several times.
     for (int round = 1; round <= 5; ++round) {
-        QTest::addRow("2 copies, round %d", round) << 2 << false;
-        QTest::addRow("8 copies, round %d", round) << 8 << false;
+        QTest::addRow("2 copies, round %d", round) << 2 << QStringLiteral("as they are");
+        QTest::addRow("8 copies, round %d", round) << 8 << QStringLiteral("as they are");
     }
     for (int round = 1; round <= 2; ++round) {
-        QTest::addRow("2 copies, the temporary folder's name taken, round %d", round) << 2 << true;
-        QTest::addRow("8 copies, the temporary folder's name taken, round %d", round) << 8 << true;
+        QTest::addRow("2 copies, the temporary folder's name taken, round %d", round) << 2 << QStringLiteral("temporary taken");
+        QTest::addRow("8 copies, the temporary folder's name taken, round %d", round) << 8 << QStringLiteral("temporary taken");
+    }
+    for (int round = 1; round <= 3; ++round) {
+        QTest::addRow("2 copies, one with a runtime folder, round %d", round) << 2 << QStringLiteral("half with a runtime folder");
+        QTest::addRow("8 copies, half with a runtime folder, round %d", round) << 8 << QStringLiteral("half with a runtime folder");
     }
 }
 
 void TestProcesses::copiesStartedTogetherLeaveOneRunning()
 {
     QFETCH(int, copies);
-    QFETCH(bool, temporaryTaken);
+    QFETCH(QString, places);
+    const bool temporaryTaken = places == QLatin1String("temporary taken");
+    const bool mixed = places == QLatin1String("half with a runtime folder");
     const QString name = uniqueName();
     QTemporaryDir temp;
     QTemporaryDir cache;
+    QTemporaryDir runtime;   // the user's alone (0700)
     QTemporaryDir elsewhere;
-    std::optional<Places> places;
-    if (temporaryTaken) {
+    if (temporaryTaken)
         QVERIFY(QFile::link(elsewhere.path(), ownFolderIn(temp.path())));
-        places = Places{temp.path(), cache.path()};
-    }
     std::vector<std::unique_ptr<QProcess>> probes;
-    for (int i = 0; i < copies; ++i)
-        probes.push_back(startProbe({QStringLiteral("instance"), name}, places));
+    for (int i = 0; i < copies; ++i) {
+        std::optional<Places> own;
+        if (temporaryTaken || mixed)
+            own = Places{temp.path(), cache.path(), mixed && i % 2 == 0 ? runtime.path() : QString()};
+        probes.push_back(startProbe({QStringLiteral("instance"), name}, own));
+    }
     for (auto& p : probes)
         QCOMPARE(firstLine(*p), QStringLiteral("ready"));
     for (auto& p : probes)
@@ -137,10 +192,72 @@ void TestProcesses::copiesStartedTogetherLeaveOneRunning()
         QCOMPARE(p->exitCode(), 0);
     }
     primary->write("fin\n");
-    primary->closeWriteChannel();
-    QVERIFY(primary->waitForFinished(30000));
-    QCOMPARE(QString::fromLatin1(primary->readAllStandardOutput()).trimmed(),
-             QStringLiteral("requests %1").arg(copies - 1));
+    QCOMPARE(endRunningCopy(*primary), QStringLiteral("requests %1").arg(copies - 1));
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
+}
+
+void TestProcesses::copiesWithAndWithoutARuntimeFolderMeet_data()
+{
+    QTest::addColumn<bool>("runtimeFirst");   // the copy started first is the one with a runtime folder
+    QTest::newRow("the copy with a runtime folder runs") << true;
+    QTest::newRow("the copy without one runs") << false;
+}
+
+// One copy started where the user's runtime folder is named (a desktop session), one where it is
+// not (a terminal that lacks it), with the same home: the later one finds the running one and
+// ends, whichever came first.
+void TestProcesses::copiesWithAndWithoutARuntimeFolderMeet()
+{
+    QFETCH(bool, runtimeFirst);
+    QTemporaryDir temp;
+    QTemporaryDir cache;
+    QTemporaryDir runtime;   // the user's alone (0700)
+    const Places withRuntime{temp.path(), cache.path(), runtime.path()};
+    const Places without{temp.path(), cache.path()};
+    const QString name = uniqueName();
+
+    std::unique_ptr<QProcess> first;
+    QCOMPARE(startCopy(first, name, runtimeFirst ? withRuntime : without), QStringLiteral("primary"));
+    QVERIFY(!firstLine(*first).isEmpty());   // its lock
+    std::unique_ptr<QProcess> second;
+    QCOMPARE(startCopy(second, name, runtimeFirst ? without : withRuntime), QStringLiteral("secondary"));
+    QVERIFY(second->waitForFinished(30000));
+    QCOMPARE(endRunningCopy(*first), QStringLiteral("requests 1"));
+}
+
+void TestProcesses::nameFreedInTheTemporaryFolderLetsNoSecondCopyRun_data()
+{
+    QTest::addColumn<QString>("taken");   // what holds the program's name in the temporary folder at first (see takeName)
+    QTest::newRow("another user's folder") << QStringLiteral("another user's folder");
+    QTest::newRow("a link") << QStringLiteral("a link");
+    QTest::newRow("a file") << QStringLiteral("a file");
+}
+
+// While the program's name in the temporary folder is taken by someone else, the first copy keeps
+// its lock in the user's cache folder. Once the name is freed, a second copy can make its folder
+// there: it still finds the first copy, and does not run.
+void TestProcesses::nameFreedInTheTemporaryFolderLetsNoSecondCopyRun()
+{
+    QFETCH(QString, taken);
+    QTemporaryDir temp;
+    QTemporaryDir cache;
+    QTemporaryDir elsewhere;
+    const QString own = ownFolderIn(temp.path());
+    if (!takeName(own, taken, elsewhere.path()))
+        QSKIP("only the superuser can give a folder to another user");
+    const Places places{temp.path(), cache.path()};
+    const QString name = uniqueName();
+
+    std::unique_ptr<QProcess> first;
+    QCOMPARE(startCopy(first, name, places), QStringLiteral("primary"));
+    QCOMPARE(firstLine(*first), ownFolderIn(cache.path()) + QLatin1Char('/') + name + QStringLiteral(".lock"));
+
+    // The name is freed.
+    QVERIFY(taken == QLatin1String("another user's folder") ? QDir().rmdir(own) : QFile::remove(own));
+    std::unique_ptr<QProcess> second;
+    QCOMPARE(startCopy(second, name, places), QStringLiteral("secondary"));
+    QVERIFY(second->waitForFinished(30000));
+    QCOMPARE(endRunningCopy(*first), QStringLiteral("requests 1"));
     QVERIFY(QDir(elsewhere.path()).isEmpty());
 }
 

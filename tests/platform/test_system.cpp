@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLockFile>
 #include <QLocalSocket>
 #include <QLocale>
@@ -109,6 +110,9 @@ private slots:
     void lockLeftInTheSharedTemporaryFolderStopsNothing();
     void guardIsKeptWhereOnlyTheUserCanReach_data();
     void guardIsKeptWhereOnlyTheUserCanReach();
+    void copyRefusedAnywhereReleasesAllAndAsksThere_data();
+    void copyRefusedAnywhereReleasesAllAndAsksThere();
+    void copyRefusedByACopyThatLetsGoReachesTheOneThatRuns();
     void folderIsCheckedWhenTheLockIsMade();
     void nameIsPerUserWhateverTheEnvironment_data();
     void nameIsPerUserWhateverTheEnvironment();
@@ -408,30 +412,38 @@ void TestSystem::guardIsKeptWhereOnlyTheUserCanReach_data()
     QTest::addColumn<QString>("runtime");   // the runtime folder: "none", "private" (mode 0700) or "open" (0755)
     QTest::addColumn<QString>("temp");      // what stands where the program's folder goes in the temporary folder (see plant)
     QTest::addColumn<QString>("cache");     // the same in the cache folder
-    QTest::addColumn<QString>("used");      // the folder used: "runtime", "temp", "cache" or "none"
-    QTest::newRow("a runtime folder of the user's alone") << "private" << "nothing" << "nothing" << "runtime";
-    QTest::newRow("no runtime folder") << "none" << "nothing" << "nothing" << "temp";
-    QTest::newRow("a runtime folder others can enter") << "open" << "nothing" << "nothing" << "temp";
-    QTest::newRow("the program's folder left open to others") << "none" << "open" << "nothing" << "temp";
-    QTest::newRow("a link where the program's folder goes") << "none" << "link" << "nothing" << "cache";
-    QTest::newRow("another user's folder where the program's folder goes") << "none" << "another's" << "nothing" << "cache";
-    QTest::newRow("a file where the program's folder goes") << "none" << "file" << "nothing" << "cache";
-    QTest::newRow("no temporary folder") << "none" << "no folder" << "nothing" << "cache";
-    QTest::newRow("the cache's folder left open to others") << "none" << "link" << "open" << "cache";
-    QTest::newRow("a link in both places") << "open" << "link" << "link" << "none";
-    QTest::newRow("another user's folder in both places") << "none" << "another's" << "another's" << "none";
+    QTest::addColumn<QStringList>("used");  // the folders locked, in order: "runtime", "temp", "cache"; none when no copy can run
+    const QStringList all{QStringLiteral("runtime"), QStringLiteral("temp"), QStringLiteral("cache")};
+    const QStringList tempAndCache{QStringLiteral("temp"), QStringLiteral("cache")};
+    const QStringList cacheOnly{QStringLiteral("cache")};
+    QTest::newRow("a runtime folder of the user's alone") << "private" << "nothing" << "nothing" << all;
+    QTest::newRow("no runtime folder") << "none" << "nothing" << "nothing" << tempAndCache;
+    QTest::newRow("a runtime folder others can enter") << "open" << "nothing" << "nothing" << tempAndCache;
+    QTest::newRow("the program's folder left open to others") << "none" << "open" << "nothing" << tempAndCache;
+    QTest::newRow("a link where the program's folder goes") << "none" << "link" << "nothing" << cacheOnly;
+    QTest::newRow("another user's folder where the program's folder goes") << "none" << "another's" << "nothing" << cacheOnly;
+    QTest::newRow("a file where the program's folder goes") << "none" << "file" << "nothing" << cacheOnly;
+    QTest::newRow("no temporary folder") << "none" << "no folder" << "nothing" << cacheOnly;
+    QTest::newRow("the cache's folder left open to others") << "none" << "link" << "open" << cacheOnly;
+    QTest::newRow("a runtime folder, another user's folder in the temporary folder")
+        << "private" << "another's" << "nothing" << QStringList{QStringLiteral("runtime"), QStringLiteral("cache")};
+    QTest::newRow("a runtime folder, a link in the cache folder")
+        << "private" << "nothing" << "link" << QStringList{QStringLiteral("runtime"), QStringLiteral("temp")};
+    QTest::newRow("a link in both places") << "open" << "link" << "link" << QStringList{};
+    QTest::newRow("another user's folder in both places") << "none" << "another's" << "another's" << QStringList{};
 }
 
-// The lock and the socket go to the user's runtime folder when only the user can use it, otherwise
-// to a folder of the program's in the temporary folder, made (or closed) for the user alone; when
-// that name is taken by anything else, to the same name in the user's cache folder. A link is
-// never followed. With no such folder the guard is not off: no copy runs, and none is asked.
+// The lock is taken, and the socket kept, in every place only the user can use: the user's runtime
+// folder when only the user can use it, a folder of the program's in the temporary folder, and the
+// same in the user's cache folder, each made (or closed) for the user alone; a place whose name is
+// taken by anything else is passed over. A link is never followed. With no such place the guard is
+// not off: no copy runs, and none is asked.
 void TestSystem::guardIsKeptWhereOnlyTheUserCanReach()
 {
     QFETCH(QString, runtime);
     QFETCH(QString, temp);
     QFETCH(QString, cache);
-    QFETCH(QString, used);
+    QFETCH(QStringList, used);
     QTemporaryDir tempParent;
     QTemporaryDir cacheParent;
     QTemporaryDir run;
@@ -449,9 +461,15 @@ void TestSystem::guardIsKeptWhereOnlyTheUserCanReach()
         QSKIP("only the superuser can give a folder to another user");
     QVERIFY(::chmod(QFile::encodeName(run.path()).constData(), runtime == QLatin1String("open") ? 0755 : 0700) == 0);
 
+    QStringList expected;
+    for (const QString& place : used)
+        expected << (place == QLatin1String("runtime") ? run.path() : place == QLatin1String("temp") ? inTemp : inCache);
     const QString name = uniqueSocketName();
+    QStringList folders;
     QString folder;
     QString defaultLock;
+    QStringList locks;
+    QStringList sockets;
     {
         support::ScopedEnvironment environment;
         environment.set("TMPDIR", tempBase);
@@ -460,37 +478,167 @@ void TestSystem::guardIsKeptWhereOnlyTheUserCanReach()
             environment.unset("XDG_RUNTIME_DIR");
         else
             environment.set("XDG_RUNTIME_DIR", run.path());
+        folders = SingleInstance::folders();
         folder = SingleInstance::folder();
         defaultLock = SingleInstance().lockFileName();
         SingleInstance first(name);
-        QCOMPARE(first.tryBecomePrimary(), !folder.isEmpty());
-        QCOMPARE(first.lockUnavailable(), folder.isEmpty());
+        QCOMPARE(first.tryBecomePrimary(), !expected.isEmpty());
+        QCOMPARE(first.lockUnavailable(), expected.isEmpty());
         QVERIFY(!first.restoreTaken());
-        QCOMPARE(QFileInfo::exists(first.lockFileName()), !folder.isEmpty());
-        QCOMPARE(first.lockFileName(), folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name + QStringLiteral(".lock"));
-        QCOMPARE(first.serverName(), folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name);
+        locks = first.lockFileNames();
+        sockets = first.serverNames();
+        for (const QString& lock : locks)
+            QVERIFY2(QFileInfo::exists(lock), qPrintable(lock));
+        for (const QString& socket : sockets)
+            QVERIFY2(QFileInfo::exists(socket), qPrintable(socket));
+        QCOMPARE(first.lockFileName(), locks.value(0));
+        QCOMPARE(first.serverName(), sockets.value(0));
     }
 
-    const QString expected = used == QLatin1String("runtime") ? run.path()
-        : used == QLatin1String("temp")                       ? inTemp
-        : used == QLatin1String("cache")                      ? inCache
-                                                              : QString();
-    QCOMPARE(folder, expected);
-    if (!folder.isEmpty()) {
-        const QFileInfo info(folder);
+    QCOMPARE(folders, expected);
+    QCOMPARE(folder, expected.value(0));
+    QStringList expectedLocks;
+    QStringList expectedSockets;
+    for (const QString& f : expected) {
+        expectedLocks << f + QLatin1Char('/') + name + QStringLiteral(".lock");
+        expectedSockets << f + QLatin1Char('/') + name;
+        const QFileInfo info(f);
         QVERIFY(info.isDir() && !info.isSymLink());
         QCOMPARE(info.ownerId(), ::getuid());
         QCOMPARE(int(info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
                                             | QFile::WriteOther | QFile::ExeOther)),
                  0);
-        // The user's id is named once, in the folder's name where the folder is shared; the files in it need none.
-        QCOMPARE(defaultLock, folder + QStringLiteral("/zal-eko.lock"));
-    } else {
-        QVERIFY(defaultLock.isEmpty());
     }
+    QCOMPARE(locks, expectedLocks);
+    QCOMPARE(sockets, expectedSockets);
+    // The user's id is named once, in the folder's name where the folder is shared; the files in it need none.
+    QCOMPARE(defaultLock, expected.isEmpty() ? QString() : expected.first() + QStringLiteral("/zal-eko.lock"));
     // Nothing was made through a link, nor in the shared temporary folder itself.
     QVERIFY(QDir(elsewhere.path()).isEmpty());
     QVERIFY(!QFileInfo::exists(tempBase + QLatin1Char('/') + name + QStringLiteral(".lock")));
+}
+
+void TestSystem::copyRefusedAnywhereReleasesAllAndAsksThere_data()
+{
+    QTest::addColumn<QString>("held");   // where a running copy holds the lock: "runtime", "temp" or "cache"
+    QTest::newRow("held in the runtime folder") << QStringLiteral("runtime");
+    QTest::newRow("held in the temporary folder") << QStringLiteral("temp");
+    QTest::newRow("held in the cache folder") << QStringLiteral("cache");
+}
+
+// A running copy that holds the lock in one of the places only (it was started with another
+// environment, or when another place could not be had): a later copy that can use every place does
+// not run, lets go of the locks it took before it met the held one, and asks the running copy
+// through the socket beside the lock it was refused.
+void TestSystem::copyRefusedAnywhereReleasesAllAndAsksThere()
+{
+    QFETCH(QString, held);
+    QTemporaryDir tempParent;
+    QTemporaryDir cacheParent;
+    QTemporaryDir run;   // the user's alone (0700)
+    const QString uid = QString::number(::getuid());
+    const QString inTemp = tempParent.filePath(QStringLiteral("zal-eko-") + uid);
+    const QString inCache = cacheParent.filePath(QStringLiteral("zal-eko-") + uid);
+    const QString heldFolder = held == QLatin1String("runtime") ? run.path() : held == QLatin1String("temp") ? inTemp : inCache;
+    QVERIFY(QDir().mkpath(heldFolder));
+    QVERIFY(::chmod(QFile::encodeName(heldFolder).constData(), 0700) == 0);
+    const QString name = uniqueSocketName();
+
+    // The running copy: its lock, and its socket, which takes the restore request.
+    QLockFile running(heldFolder + QLatin1Char('/') + name + QStringLiteral(".lock"));
+    QVERIFY(running.tryLock(0));
+    QLocalServer server;
+    QVERIFY(server.listen(heldFolder + QLatin1Char('/') + name));
+    std::atomic<int> requests{0};
+    connect(&server, &QLocalServer::newConnection, this, [&] {
+        QLocalSocket* socket = server.nextPendingConnection();
+        connect(socket, &QLocalSocket::readyRead, socket, [&requests, socket] {
+            if (socket->peek(16).contains(SingleInstance::kRestoreRequest)) {
+                ++requests;
+                socket->write("OK");
+                socket->flush();
+            }
+        });
+    });
+
+    support::ScopedEnvironment environment;
+    environment.set("TMPDIR", tempParent.path());
+    environment.set("XDG_CACHE_HOME", cacheParent.path());
+    environment.set("XDG_RUNTIME_DIR", run.path());
+    std::atomic<int> result{-1};
+    std::atomic<bool> taken{false};
+    std::atomic<bool> unavailable{true};
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        SingleInstance later(name);
+        result = later.tryBecomePrimary() ? 1 : 0;
+        taken = later.restoreTaken();
+        unavailable = later.lockUnavailable();
+    }));
+    thread->start();
+    QTRY_VERIFY(thread->isFinished());
+    QCOMPARE(result.load(), 0);
+    QVERIFY(!unavailable.load());
+    QVERIFY(taken.load());
+    QCOMPARE(requests.load(), 1);
+    // None of its locks is left, and it listens nowhere.
+    for (const QString& folder : {run.path(), inTemp, inCache}) {
+        if (folder == heldFolder)
+            continue;
+        QVERIFY2(!QFileInfo::exists(folder + QLatin1Char('/') + name + QStringLiteral(".lock")), qPrintable(folder));
+        QVERIFY2(!QFileInfo::exists(folder + QLatin1Char('/') + name), qPrintable(folder));
+    }
+}
+
+// Copies started together: this one is refused in the runtime folder by a copy that is itself
+// refused further on (it holds that lock for a moment, never listens, and lets go), while the copy
+// that runs holds the temporary folder's lock. The refused copy does not give up unheard: it tries
+// the locks again and reaches the running copy.
+void TestSystem::copyRefusedByACopyThatLetsGoReachesTheOneThatRuns()
+{
+    QTemporaryDir tempParent;
+    QTemporaryDir cacheParent;
+    QTemporaryDir run;   // the user's alone (0700)
+    const QString inTemp = tempParent.filePath(QStringLiteral("zal-eko-") + QString::number(::getuid()));
+    QVERIFY(QDir().mkpath(inTemp));
+    QVERIFY(::chmod(QFile::encodeName(inTemp).constData(), 0700) == 0);
+    const QString name = uniqueSocketName();
+
+    auto leaving = std::make_unique<QLockFile>(run.filePath(name + QStringLiteral(".lock")));
+    QVERIFY(leaving->tryLock(0));
+    QLockFile running(inTemp + QLatin1Char('/') + name + QStringLiteral(".lock"));
+    QVERIFY(running.tryLock(0));
+    QLocalServer server;
+    QVERIFY(server.listen(inTemp + QLatin1Char('/') + name));
+    std::atomic<int> requests{0};
+    connect(&server, &QLocalServer::newConnection, this, [&] {
+        QLocalSocket* socket = server.nextPendingConnection();
+        connect(socket, &QLocalSocket::readyRead, socket, [&requests, socket] {
+            if (socket->peek(16).contains(SingleInstance::kRestoreRequest)) {
+                ++requests;
+                socket->write("OK");
+                socket->flush();
+            }
+        });
+    });
+
+    support::ScopedEnvironment environment;
+    environment.set("TMPDIR", tempParent.path());
+    environment.set("XDG_CACHE_HOME", cacheParent.path());
+    environment.set("XDG_RUNTIME_DIR", run.path());
+    std::atomic<int> result{-1};
+    std::atomic<bool> taken{false};
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        SingleInstance later(name);
+        result = later.tryBecomePrimary() ? 1 : 0;
+        taken = later.restoreTaken();
+    }));
+    thread->start();
+    QThread::msleep(100);   // the later copy meets the leaving one's lock, whose socket is never there
+    leaving.reset();
+    QTRY_VERIFY(thread->isFinished());
+    QCOMPARE(result.load(), 0);
+    QVERIFY(taken.load());
+    QCOMPARE(requests.load(), 1);
 }
 
 // The folder is looked at again, as it is, when the lock is made: one chosen when the guard was

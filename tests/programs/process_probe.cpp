@@ -1,7 +1,7 @@
 // A small program the tests start as separate processes, to check what only real processes show:
 //   process_probe instance NAME   prints "ready", waits for a line on its standard input, then
 //                                 takes part in the single-instance race under NAME; the copy that
-//                                 runs prints "primary" and its lock file's path, the others
+//                                 runs prints "primary" and its first lock file's path, the others
 //                                 "secondary" and end ("unguarded" when no lock can be had). The
 //                                 primary ends when its standard input closes or reads a line,
 //                                 printing "requests N" (restore requests it took).
