@@ -669,6 +669,7 @@ struct Leaf {
     QList<bool> inPlace;       // per row: its number in the order of the page and within its bounds
     QList<qint64> numbers;     // of every cell whose number could be read, whole record or not
     QSet<qint64> cut;          // rows that run past the end of a file cut short
+    bool brokenCells = false;  // a cell of it no whole record
     bool damaged = false;      // a cell of it no whole record, a number out of its place, a row of another shape
 };
 
@@ -694,6 +695,18 @@ QList<bool> inPlace(const QList<qint64>& keys, qint64 lo, qint64 hi)
     return out;
 }
 
+// Which of a leaf's rows are in their place within the bounds lo and hi, and whether that and its
+// cells say it is damaged.
+void placeRows(Leaf& leaf, qint64 lo, qint64 hi)
+{
+    QList<qint64> keys;
+    keys.reserve(leaf.rows.size());
+    for (const Row& row : std::as_const(leaf.rows))
+        keys << row.rowid;
+    leaf.inPlace = inPlace(keys, lo, hi);
+    leaf.damaged = leaf.brokenCells || leaf.inPlace.contains(false);
+}
+
 // Reads the rows of a leaf of a table's tree (visit as the walk gave it; without one, a page no
 // table reaches, with no bounds). Overflow pages a row goes on over are claimed in met.
 Leaf readLeaf(const File& file, const Visit& visit, std::vector<char>& met)
@@ -701,19 +714,18 @@ Leaf readLeaf(const File& file, const Visit& visit, std::vector<char>& met)
     Leaf leaf;
     leaf.number = visit.number;
     const unsigned char* page = file.page(visit.number);
-    QList<qint64> keys;
     Record record;
     for (quint32 c = 0; c < visit.cells; ++c) {
         const quint32 offset = visit.cellAt(file, c);
         CellHead head;
         if (offset == 0 || !readCellHead(file, visit.number, page + offset, true, &head)) {
-            leaf.damaged = true;
+            leaf.brokenCells = true;
             continue;
         }
         leaf.numbers << head.rowid;
         CellRecord cell;
         if (!readCellRecord(file, visit.number, head, true, met, &cell)) {
-            leaf.damaged = true;
+            leaf.brokenCells = true;
             continue;
         }
         if (cell.cut) {
@@ -721,15 +733,12 @@ Leaf readLeaf(const File& file, const Visit& visit, std::vector<char>& met)
             continue;
         }
         if (!record.read(cell.data, cell.size)) {
-            leaf.damaged = true;
+            leaf.brokenCells = true;
             continue;
         }
-        keys << head.rowid;
         leaf.rows << Row{head.rowid, record.values()};
     }
-    leaf.inPlace = inPlace(keys, visit.lo, visit.hi);
-    if (leaf.inPlace.contains(false))
-        leaf.damaged = true;
+    placeRows(leaf, visit.lo, visit.hi);
     return leaf;
 }
 
@@ -853,6 +862,9 @@ private:
                 QSet<qint64>& numbers = found_.strays[table.name];
                 for (const Row& row : leaf.rows)
                     numbers.insert(row.rowid);
+                // The bounds of the tree it stands in are not those of its own rows.
+                placeRows(leaf, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+                leaf.damaged = leaf.damaged || damaged_.contains(visit.number);
                 loose_ << Loose{0, leaf};
                 continue;
             }
