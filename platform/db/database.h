@@ -215,11 +215,15 @@ struct RepairReport {
 // Every row that can still be read is kept, past broken pages and in a file cut short, through
 // the engine and, where the engine cannot reach a page any more, from the pages themselves; a
 // row with nothing but its number is no row and is left out, and so is a row that ran past the end
-// of a file cut short (what was cut off reads as zeros). A row read from a page found damaged (a
-// cell on it that is no whole record, numbers out of their order or repeated, a page the engine's
-// own check names) is kept only when it is one the program could have written: values of its
-// columns' kinds and sizes, amounts finite and below 10^12, dates from 1900 to 2099, texts of
-// UTF-8 without control characters, and what setRowRule adds. The repaired file has every table,
+// of a file cut short (what was cut off reads as zeros). Which table a page's rows are is decided
+// by structure alone (the tree the page hangs from, its records' number of values and their
+// kinds), so a sound page keeps every row, whoever wrote it. A row read from a page that structure
+// shows damaged (a cell on it that is no whole record, numbers out of their order or repeated, a
+// row of another shape, a page the engine's own check names) is kept only when it is one the
+// program could have written: values of its columns' kinds and sizes, amounts finite and below
+// 10^12, dates from 1900 to 2099, texts without control characters, and what setRowRule adds. A
+// row with a value the program never writes on a sound page is kept as it is, and told in doubt;
+// so is a text in another encoding than UTF-8, on any page. The repaired file has every table,
 // index and trigger of the program: a definition that the damage made unusable (or unlike the
 // program's) is replaced by the program's own, and the rows of a table whose definition was lost
 // are looked for on the pages; a header whose page size is damaged is read with the page size
@@ -238,7 +242,7 @@ QString repairDatabase(const QString& path, QList<RepairLoss>* losses = nullptr,
 
 // What else a row of a table must be for the program to have written it (the checks of its
 // forms on saving), by column name; a repair keeps a row read from a damaged page only when its
-// table's rule holds. Set once at start-up, before any repair.
+// table's rule holds. Set once at start-up, before any repair; an empty rule is none.
 using RowRule = std::function<bool(const QVariantHash& row)>;
 void setRowRule(const QString& table, RowRule rule);
 

@@ -348,6 +348,34 @@ bool isUtf8(const QByteArray& bytes)
 
 // ---------------------------------------------------------------- cells
 
+// What a cell's first bytes tell: the size of its record, for a table's leaf the row's number, and
+// where the record's bytes start on the page. The one place a cell's header is read.
+struct CellHead {
+    quint64 size = 0;
+    qint64 rowid = 0;
+    const unsigned char* payload = nullptr;
+};
+
+// The head of the cell at at of a page; false when it runs past the page. leafOfTable: a table's
+// leaf, whose cells give the row's number after the record's size.
+bool readCellHead(const File& file, qint64 number, const unsigned char* at, bool leafOfTable, CellHead* head)
+{
+    const unsigned char* end = file.page(number) + file.usable();
+    int length = 0;
+    if (!varint(at, end, &head->size, &length))
+        return false;
+    at += length;
+    if (leafOfTable) {
+        quint64 rowid = 0;
+        if (!varint(at, end, &rowid, &length))
+            return false;
+        head->rowid = qint64(rowid);
+        at += length;
+    }
+    head->payload = at;
+    return true;
+}
+
 // A cell's record as the file holds it: on its page, or joined from there and its overflow pages.
 struct CellRecord {
     const unsigned char* data = nullptr;
@@ -356,28 +384,19 @@ struct CellRecord {
     bool cut = false;    // part of it lies past the end of a file cut short
 };
 
-// Reads the record of the cell at offset of a page: its size at at, then (for a table's leaf)
-// skipping the row's number, its bytes. Overflow pages it goes on over are claimed in met, and a
-// chain that meets a page claimed before (a page read twice, a loop) is no whole record. leafOfTable
-// says how much of the record a page holds (the file format keeps more of a row on its page than
-// of an index entry).
-bool readCellRecord(const File& file, qint64 number, const unsigned char* at, bool leafOfTable, std::vector<char>& met,
-                    CellRecord* out)
+// Reads the record of a cell of a page whose head was read. Overflow pages it goes on over are
+// claimed in met, and a chain that meets a page claimed before (a page read twice, a loop) is no
+// whole record. leafOfTable says how much of the record a page holds (the file format keeps more
+// of a row on its page than of an index entry).
+bool readCellRecord(const File& file, qint64 number, const CellHead& head, bool leafOfTable, std::vector<char>& met, CellRecord* out)
 {
     const unsigned char* page = file.page(number);
     const quint64 usable = quint64(file.usable());
     const unsigned char* end = page + usable;
-    quint64 size = 0;
-    int length = 0;
-    if (!varint(at, end, &size, &length) || size > quint64(file.pages()) * usable)
+    const quint64 size = head.size;
+    if (size > quint64(file.pages()) * usable)
         return false;
-    at += length;
-    if (leafOfTable) {
-        quint64 rowid = 0;
-        if (!varint(at, end, &rowid, &length))
-            return false;
-        at += length;
-    }
+    const unsigned char* at = head.payload;
     const quint64 maxLocal = leafOfTable ? usable - 35 : (usable - 12) * 64 / 255 - 23;
     const quint64 minLocal = (usable - 12) * 32 / 255 - 23;
     quint64 local = size;
@@ -411,6 +430,14 @@ bool readCellRecord(const File& file, qint64 number, const unsigned char* at, bo
         met[size_t(o)] = 1;
     out->data = reinterpret_cast<const unsigned char*>(out->joined.constData());
     return true;
+}
+
+// The record of the cell at at of a page: its head, then its bytes.
+bool readCellRecord(const File& file, qint64 number, const unsigned char* at, bool leafOfTable, std::vector<char>& met,
+                    CellRecord* out)
+{
+    CellHead head;
+    return readCellHead(file, number, at, leafOfTable, &head) && readCellRecord(file, number, head, leafOfTable, met, out);
 }
 
 // ---------------------------------------------------------------- the walker
@@ -524,68 +551,113 @@ bool walkTree(const File& file, std::vector<char>& met, bool index, qint64 root,
 
 // ---------------------------------------------------------------- rows of tables
 
-bool valueFits(const Value& v, const Column& c)
+// A text's characters: its UTF-8, or where it is none, its bytes one character each (a text
+// another tool wrote in another encoding, such as Latin-1).
+QString charactersOf(const QByteArray& bytes)
+{
+    return isUtf8(bytes) ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+}
+
+// Whether a value is of a kind its column holds: what the engine stores there, whoever writes it
+// (a column of texts turns numbers into texts; one of numbers keeps numbers as numbers).
+bool kindFits(const Value& v, const Column& c)
 {
     if (v.kind == Value::Null)
         return c.kind == Column::Key || !c.notNull;
-    const bool number = v.kind == Value::Integer || (v.kind == Value::Real && std::isfinite(v.real));
-    const double n = v.kind == Value::Integer ? double(v.integer) : v.real;
     switch (c.kind) {
     case Column::Key:
         return false;
+    case Column::Text:
+        return v.kind == Value::Text || v.kind == Value::Blob;
+    case Column::Any:
+        return true;
+    default:
+        return v.kind == Value::Integer || v.kind == Value::Real;
+    }
+}
+
+// Whether a value is one the program writes in its column; with utf8, a text must be UTF-8 too.
+bool valueFits(const Value& v, const Column& c, bool utf8)
+{
+    if (!kindFits(v, c))
+        return false;
+    if (v.kind == Value::Null)
+        return true;
+    const double n = v.kind == Value::Integer ? double(v.integer) : v.real;
+    switch (c.kind) {
     case Column::Text: {
-        if (v.kind != Value::Text || !isUtf8(v.bytes))
+        if (v.kind != Value::Text || (utf8 && !isUtf8(v.bytes)))
             return false;
-        const QString text = QString::fromUtf8(v.bytes);
+        const QString text = charactersOf(v.bytes);
         if (c.size > 0 && text.size() > c.size)
             return false;
         return std::none_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.category() == QChar::Other_Control; });
     }
     case Column::Number:
-        return number;
+        return std::isfinite(n);
     case Column::Whole:
-        return number && n == std::trunc(n) && n >= -2147483648.0 && n <= 2147483647.0;
+        return n == std::trunc(n) && n >= -2147483648.0 && n <= 2147483647.0;
     case Column::Amount:
-        return number && std::fabs(n) < 1e12;
+        return std::fabs(n) < 1e12;
     case Column::Date: {
         static const double first = QDate(1899, 12, 30).daysTo(QDate(1900, 1, 1));
         static const double last = QDate(1899, 12, 30).daysTo(QDate(2100, 1, 1));
-        return number && n >= first && n < last;
+        return n >= first && n < last;
     }
-    case Column::Any:
+    default:
         return true;
     }
-    return false;
 }
 
-// A row with every value of the table: of a page no table reaches, whose rows were all written
-// with every column the table has.
-bool wholeRowFits(const Row& row, const Table& table)
+// The row with a Null for each column it was written without, as the table's predicates take it.
+Row padded(const Row& row, const Table& table)
 {
-    return row.values.size() == table.columns.size() && rowFits(row, table);
+    Row whole = row;
+    while (whole.values.size() < table.columns.size())
+        whole.values.append(Value());
+    return whole;
 }
 
-// The one table all but a few of the rows of a page fit with every value; -1 when none or more than
-// one. Rows that pass a table's own rule tell more than rows of the right kinds only: of tables
-// they fit equally, one with a rule is theirs.
+// A row of the table's shape with every column the table has: of a page no table reaches, whose
+// rows were all written with every column the table has.
+bool wholeShapeFits(const Row& row, const Table& table)
+{
+    return row.values.size() == table.columns.size() && shapeFits(row, table);
+}
+
+// The one table all but a few of the rows of a page are rows of, with every value; -1 when none or
+// more than one. Structure decides: only between tables of the same shape do the rows that pass a
+// table's rule tell more (the page's rows are out of their tree, so the page shows damage), and
+// then a table with a test of its own (a shape or a rule) over one without.
 int tableOfRows(const QList<Row>& rows, const QList<Table>& tables)
 {
+    struct Fit {
+        int shape = 0;
+        int rule = 0;
+        bool specific = false;
+        auto operator<=>(const Fit&) const = default;
+    };
     int best = -1;
-    std::pair<int, bool> bestFits{0, false}, secondFits{0, false};
+    Fit bestFit, second;
     for (int t = 0; t < tables.size(); ++t) {
-        int count = 0;
-        for (const Row& row : rows)
-            count += wholeRowFits(row, tables.at(t));
-        const std::pair<int, bool> fits{count, bool(tables.at(t).rule)};
-        if (fits > bestFits) {
-            secondFits = bestFits;
-            bestFits = fits;
+        const Table& table = tables.at(t);
+        Fit fit;
+        fit.specific = bool(table.shape) || bool(table.rule);
+        for (const Row& row : rows) {
+            if (!wholeShapeFits(row, table))
+                continue;
+            ++fit.shape;
+            fit.rule += rowFits(row, table);
+        }
+        if (fit > bestFit) {
+            second = bestFit;
+            bestFit = fit;
             best = t;
-        } else if (fits > secondFits) {
-            secondFits = fits;
+        } else if (fit > second) {
+            second = fit;
         }
     }
-    if (best < 0 || secondFits == bestFits || bestFits.first * 4 < rows.size() * 3)
+    if (best < 0 || second == bestFit || bestFit.shape * 4 < rows.size() * 3)
         return -1;
     return best;
 }
@@ -597,7 +669,8 @@ struct Leaf {
     QList<bool> inPlace;       // per row: its number in the order of the page and within its bounds
     QList<qint64> numbers;     // of every cell whose number could be read, whole record or not
     QSet<qint64> cut;          // rows that run past the end of a file cut short
-    bool damaged = false;      // a cell of it no whole record, or a number out of its place
+    bool brokenCells = false;  // a cell of it no whole record
+    bool damaged = false;      // a cell of it no whole record, a number out of its place, a row of another shape
 };
 
 // Which of a leaf's numbers are in their place: within the bounds its inner pages give, and among
@@ -622,6 +695,18 @@ QList<bool> inPlace(const QList<qint64>& keys, qint64 lo, qint64 hi)
     return out;
 }
 
+// Which of a leaf's rows are in their place within the bounds lo and hi, and whether that and its
+// cells say it is damaged.
+void placeRows(Leaf& leaf, qint64 lo, qint64 hi)
+{
+    QList<qint64> keys;
+    keys.reserve(leaf.rows.size());
+    for (const Row& row : std::as_const(leaf.rows))
+        keys << row.rowid;
+    leaf.inPlace = inPlace(keys, lo, hi);
+    leaf.damaged = leaf.brokenCells || leaf.inPlace.contains(false);
+}
+
 // Reads the rows of a leaf of a table's tree (visit as the walk gave it; without one, a page no
 // table reaches, with no bounds). Overflow pages a row goes on over are claimed in met.
 Leaf readLeaf(const File& file, const Visit& visit, std::vector<char>& met)
@@ -629,47 +714,31 @@ Leaf readLeaf(const File& file, const Visit& visit, std::vector<char>& met)
     Leaf leaf;
     leaf.number = visit.number;
     const unsigned char* page = file.page(visit.number);
-    const unsigned char* end = page + file.usable();
-    QList<qint64> keys;
     Record record;
     for (quint32 c = 0; c < visit.cells; ++c) {
         const quint32 offset = visit.cellAt(file, c);
-        quint64 size = 0, rowid = 0;
-        int l1 = 0, l2 = 0;
-        if (offset == 0 || !varint(page + offset, end, &size, &l1) || !varint(page + offset + l1, end, &rowid, &l2)) {
-            leaf.damaged = true;
+        CellHead head;
+        if (offset == 0 || !readCellHead(file, visit.number, page + offset, true, &head)) {
+            leaf.brokenCells = true;
             continue;
         }
-        leaf.numbers << qint64(rowid);
+        leaf.numbers << head.rowid;
         CellRecord cell;
-        if (!readCellRecord(file, visit.number, page + offset, true, met, &cell)) {
-            leaf.damaged = true;
+        if (!readCellRecord(file, visit.number, head, true, met, &cell)) {
+            leaf.brokenCells = true;
             continue;
         }
         if (cell.cut) {
-            leaf.cut.insert(qint64(rowid));
+            leaf.cut.insert(head.rowid);
             continue;
         }
-        Row row;
-        row.rowid = qint64(rowid);
         if (!record.read(cell.data, cell.size)) {
-            leaf.damaged = true;
+            leaf.brokenCells = true;
             continue;
         }
-        row.values = record.values();
-        // The program writes its texts as UTF-8: a text that is none is not read as a row from
-        // the pages, and its page is damaged (the engine still reads the row, for the checks of
-        // what may be kept to judge).
-        if (std::any_of(row.values.cbegin(), row.values.cend(), [](const Value& v) { return v.kind == Value::Text && !isUtf8(v.bytes); })) {
-            leaf.damaged = true;
-            continue;
-        }
-        keys << row.rowid;
-        leaf.rows << row;
+        leaf.rows << Row{head.rowid, record.values()};
     }
-    leaf.inPlace = inPlace(keys, visit.lo, visit.hi);
-    if (leaf.inPlace.contains(false))
-        leaf.damaged = true;
+    placeRows(leaf, visit.lo, visit.hi);
     return leaf;
 }
 
@@ -706,6 +775,195 @@ struct TreeOfRows {
         broken = true;
         return true;
     }
+};
+
+// Reads the rows of a file's tables from its pages (readTables), in four steps: the trees, each
+// table's own leaves, the leaves no tree reaches, and where those go.
+class TableReader {
+public:
+    TableReader(const File& file, const QList<Table>& tables, Findings& found, const QSet<qint64>& damaged)
+        : file_(file), tables_(tables), found_(found), damaged_(damaged), met_(size_t(file.pages()) + 1, 0)
+    {
+    }
+
+    QHash<QString, QList<Row>> read()
+    {
+        walkTrees();
+        for (int t = 0; t < tables_.size(); ++t)
+            readOwnLeaves(t);
+        readLeavesNoTreeReaches();
+        placeLooseLeaves();
+        return out_;
+    }
+
+private:
+    // A page of rows whose table is not its tree's: by its number (0: a page of another table's
+    // rows found in a table's tree, whose place the table's findings tell).
+    struct Loose {
+        qint64 number = 0;
+        Leaf leaf;
+    };
+
+    // Step 1. Each table's own pages, from its first page down through its inner pages, first all
+    // of them: a page of one tree is never read as a page of another's, nor as a row's overflow.
+    void walkTrees()
+    {
+        for (const Table& table : tables_) {
+            TreeOfRows tree;
+            if (table.root > 0)
+                walkTree(file_, met_, false, table.root, tree);
+            for (const qint64 p : tree.pages)
+                found_.owners.insert(p, table.name);
+            if (tree.broken)
+                found_.broken.insert(table.name);
+            trees_ << tree;
+        }
+    }
+
+    // Whether a leaf in a table's tree is another table's page in its place: most of its rows are
+    // of another shape, or they are the table's only as rows written before its last columns were
+    // added while another table's rows with every value.
+    bool isStray(const Leaf& leaf, int t) const
+    {
+        const Table& table = tables_.at(t);
+        qsizetype shaped = 0, whole = 0;
+        for (const Row& row : leaf.rows) {
+            if (shapeFits(row, table)) {
+                ++shaped;
+                whole += row.values.size() == table.columns.size();
+            }
+        }
+        const int other = whole * 2 < leaf.rows.size() ? tableOfRows(leaf.rows, tables_) : -1;
+        return shaped * 2 < leaf.rows.size() || (other >= 0 && other != t);
+    }
+
+    // Rows of a sound page with a value the program never writes are told in doubt.
+    void noteOdd(const Leaf& leaf, const Table& table)
+    {
+        for (const Row& row : leaf.rows)
+            if (!valuesFit(row, table))
+                found_.odd[table.name].insert(row.rowid);
+    }
+
+    // Step 2. A table's rows from the leaves of its own tree. A leaf of another table's rows goes
+    // with the leaves no tree reaches; a leaf with a row not of the table's shape is damaged. Of
+    // the cells that claim one number, the row is the one in its place.
+    void readOwnLeaves(int t)
+    {
+        const Table& table = tables_.at(t);
+        QHash<qint64, int> seen;   // number -> cells claiming it
+        QList<Leaf> leaves;
+        for (const Visit& visit : trees_.at(t).leaves) {
+            Leaf leaf = readLeaf(file_, visit, met_);
+            leaf.damaged = leaf.damaged || damaged_.contains(visit.number);
+            if (!leaf.cut.isEmpty())
+                found_.cut[table.name].unite(leaf.cut);
+            if (isStray(leaf, t)) {
+                QSet<qint64>& numbers = found_.strays[table.name];
+                for (const Row& row : leaf.rows)
+                    numbers.insert(row.rowid);
+                // The bounds of the tree it stands in are not those of its own rows.
+                placeRows(leaf, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+                leaf.damaged = leaf.damaged || damaged_.contains(visit.number);
+                loose_ << Loose{0, leaf};
+                continue;
+            }
+            leaf.damaged = leaf.damaged || !std::all_of(leaf.rows.cbegin(), leaf.rows.cend(), [&](const Row& row) { return shapeFits(row, table); });
+            if (!leaf.damaged)
+                noteOdd(leaf, table);
+            for (const qint64 n : leaf.numbers)
+                ++seen[n];
+            leaves << leaf;
+        }
+        QSet<qint64>& doubtful = found_.doubtful[table.name];
+        QSet<qint64>& repeated = found_.repeated[table.name];
+        for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+            if (it.value() > 1)
+                repeated.insert(it.key());
+        QSet<qint64> placed;   // the numbers of the rows in their place
+        for (const Leaf& leaf : leaves) {
+            const QSet<qint64> numbers(leaf.numbers.cbegin(), leaf.numbers.cend());
+            if (leaf.damaged || numbers.intersects(repeated))
+                doubtful.unite(numbers);
+            for (int i = 0; i < leaf.rows.size(); ++i)
+                if (leaf.inPlace.at(i))
+                    placed.insert(leaf.rows.at(i).rowid);
+        }
+        QSet<qint64> taken;
+        for (const Leaf& leaf : leaves) {
+            for (int i = 0; i < leaf.rows.size(); ++i) {
+                const Row& row = leaf.rows.at(i);
+                if (row.values.size() > table.columns.size() || taken.contains(row.rowid))
+                    continue;
+                if (repeated.contains(row.rowid) && !leaf.inPlace.at(i) && placed.contains(row.rowid))
+                    continue;
+                taken.insert(row.rowid);
+                out_[table.name] << row;
+            }
+        }
+        if (table.root > 0 && !trees_.at(t).broken && doubtful.isEmpty() && !found_.strays.contains(table.name)
+            && !found_.cut.contains(table.name)) {
+            qint64 rows = 0;
+            for (const Leaf& leaf : leaves)
+                rows += leaf.rows.size();
+            found_.counted.insert(table.name, rows);
+        }
+        if (doubtful.isEmpty())
+            found_.doubtful.remove(table.name);
+        if (repeated.isEmpty())
+            found_.repeated.remove(table.name);
+    }
+
+    // Step 3. The leaves of tables that no tree reaches (below a broken inner page, or of a table
+    // whose definition was lost).
+    void readLeavesNoTreeReaches()
+    {
+        for (qint64 number = 1; number <= file_.pages(); ++number) {
+            if (met_[size_t(number)] || file_.kind(number) != kTableLeaf)
+                continue;
+            met_[size_t(number)] = 1;
+            Leaf leaf = readLeaf(file_, looseLeaf(file_, number), met_);
+            leaf.damaged = leaf.damaged || damaged_.contains(number);
+            if (!leaf.rows.isEmpty())
+                loose_ << Loose{number, leaf};
+        }
+    }
+
+    // Step 4. Each such leaf to the one table of its rows' shape, with every row of that shape; a
+    // leaf that is damaged itself (or holds rows of another shape) has its rows judged.
+    void placeLooseLeaves()
+    {
+        for (const Loose& l : std::as_const(loose_)) {
+            const int best = tableOfRows(l.leaf.rows, tables_);
+            if (best < 0)
+                continue;
+            const Table& table = tables_.at(best);
+            if (l.number > 0)
+                found_.owners.insert(l.number, table.name);
+            const bool damaged = l.leaf.damaged
+                || !std::all_of(l.leaf.rows.cbegin(), l.leaf.rows.cend(), [&](const Row& row) { return wholeShapeFits(row, table); });
+            for (const Row& row : l.leaf.rows) {
+                if (!wholeShapeFits(row, table))
+                    continue;
+                out_[table.name] << row;
+                if (l.number > 0)
+                    found_.loose[table.name].insert(row.rowid);
+                if (damaged)
+                    found_.doubtful[table.name].insert(row.rowid);
+            }
+            if (!damaged)
+                noteOdd(l.leaf, table);
+        }
+    }
+
+    const File& file_;
+    const QList<Table>& tables_;
+    Findings& found_;
+    const QSet<qint64>& damaged_;
+    std::vector<char> met_;
+    QList<TreeOfRows> trees_;
+    QList<Loose> loose_;
+    QHash<QString, QList<Row>> out_;
 };
 
 } // namespace
@@ -752,19 +1010,27 @@ void EntryHash::real(double v)
     add(bits);
 }
 
-bool rowFits(const Row& row, const Table& table)
+bool shapeFits(const Row& row, const Table& table)
 {
     if (row.values.size() > table.columns.size())
         return false;
     for (int i = 0; i < row.values.size(); ++i)
-        if (!valueFits(row.values.at(i), table.columns.at(i)))
+        if (!kindFits(row.values.at(i), table.columns.at(i)))
             return false;
-    if (!table.rule)
-        return true;
-    Row whole = row;
-    while (whole.values.size() < table.columns.size())
-        whole.values.append(Value());
-    return table.rule(whole);
+    return !table.shape || table.shape(padded(row, table));
+}
+
+bool valuesFit(const Row& row, const Table& table, bool utf8)
+{
+    for (int i = 0; i < row.values.size() && i < table.columns.size(); ++i)
+        if (!valueFits(row.values.at(i), table.columns.at(i), utf8))
+            return false;
+    return true;
+}
+
+bool rowFits(const Row& row, const Table& table)
+{
+    return shapeFits(row, table) && valuesFit(row, table, false) && (!table.rule || table.rule(padded(row, table)));
 }
 
 int pageSizeOf(const QString& path)
@@ -800,130 +1066,11 @@ std::optional<QList<Value>> valuesOf(const QByteArray& bytes)
 
 QHash<QString, QList<Row>> readTables(const QString& path, const QList<Table>& tables, Findings* findings, const QSet<qint64>& damaged)
 {
-    QHash<QString, QList<Row>> out;
     Findings scratch;
-    Findings& found = findings ? *findings : scratch;
     const File file(path);
     if (file.pages() == 0)
-        return out;
-    std::vector<char> met(size_t(file.pages()) + 1, 0);
-
-    // Each table's own pages, from its first page down through its inner pages, first all of
-    // them: a page of one tree is never read as a page of another's, nor as a row's overflow.
-    QList<TreeOfRows> trees;
-    for (const Table& table : tables) {
-        TreeOfRows tree;
-        if (table.root > 0)
-            walkTree(file, met, false, table.root, tree);
-        for (const qint64 p : tree.pages)
-            found.owners.insert(p, table.name);
-        if (tree.broken)
-            found.broken.insert(table.name);
-        trees << tree;
-    }
-    // The pages whose rows are looked for a table of their own, by their number (0: a page of
-    // another table's rows found in a table's tree).
-    QList<std::pair<qint64, QList<Row>>> loose;
-    for (int t = 0; t < tables.size(); ++t) {
-        const Table& table = tables.at(t);
-        QHash<qint64, int> seen;   // number -> cells claiming it
-        QList<Leaf> leaves;
-        for (const Visit& visit : trees.at(t).leaves) {
-            Leaf leaf = readLeaf(file, visit, met);
-            leaf.damaged = leaf.damaged || damaged.contains(visit.number);
-            if (!leaf.cut.isEmpty())
-                found.cut[table.name].unite(leaf.cut);
-            const auto fitting = std::count_if(leaf.rows.cbegin(), leaf.rows.cend(), [&](const Row& row) { return rowFits(row, table); });
-            const auto whole = std::count_if(leaf.rows.cbegin(), leaf.rows.cend(), [&](const Row& row) { return wholeRowFits(row, table); });
-            // Rows that are the table's only as rows written before its last columns were added, and
-            // that another table's rows are with every value, are that table's.
-            const int other = whole * 2 < leaf.rows.size() ? tableOfRows(leaf.rows, tables) : -1;
-            if (fitting * 2 < leaf.rows.size() || (other >= 0 && other != t)) {
-                // Most of its rows are of another shape: another table's page in the place of one of this one's.
-                QSet<qint64>& numbers = found.strays[table.name];
-                for (const Row& row : leaf.rows)
-                    numbers.insert(row.rowid);
-                loose << std::pair{qint64(0), leaf.rows};
-                continue;
-            }
-            // A value the program never writes (a number in a column of texts, a text with a
-            // control character or longer than its column, an amount or a date beyond all
-            // reason): the page was damaged, however sound the rest of it looks.
-            for (const Row& row : leaf.rows)
-                for (int i = 0; i < row.values.size() && i < table.columns.size(); ++i)
-                    if (!valueFits(row.values.at(i), table.columns.at(i)))
-                        leaf.damaged = true;
-            for (const qint64 n : leaf.numbers)
-                ++seen[n];
-            leaves << leaf;
-        }
-        QSet<qint64>& doubtful = found.doubtful[table.name];
-        QSet<qint64>& repeated = found.repeated[table.name];
-        for (auto it = seen.cbegin(); it != seen.cend(); ++it)
-            if (it.value() > 1)
-                repeated.insert(it.key());
-        QSet<qint64> placed;   // the numbers of the rows in their place
-        for (const Leaf& leaf : leaves) {
-            const QSet<qint64> numbers(leaf.numbers.cbegin(), leaf.numbers.cend());
-            if (leaf.damaged || numbers.intersects(repeated))
-                doubtful.unite(numbers);
-            for (int i = 0; i < leaf.rows.size(); ++i)
-                if (leaf.inPlace.at(i))
-                    placed.insert(leaf.rows.at(i).rowid);
-        }
-        // Of the cells that claim one number, the row is the one in its place.
-        QSet<qint64> taken;
-        for (const Leaf& leaf : leaves) {
-            for (int i = 0; i < leaf.rows.size(); ++i) {
-                const Row& row = leaf.rows.at(i);
-                if (row.values.size() > table.columns.size() || taken.contains(row.rowid))
-                    continue;
-                if (repeated.contains(row.rowid) && !leaf.inPlace.at(i) && placed.contains(row.rowid))
-                    continue;
-                taken.insert(row.rowid);
-                out[table.name] << row;
-            }
-        }
-        if (table.root > 0 && !trees.at(t).broken && doubtful.isEmpty() && !found.strays.contains(table.name)
-            && !found.cut.contains(table.name)) {
-            qint64 rows = 0;
-            for (const Leaf& leaf : leaves)
-                rows += leaf.rows.size();
-            found.counted.insert(table.name, rows);
-        }
-        if (doubtful.isEmpty())
-            found.doubtful.remove(table.name);
-        if (repeated.isEmpty())
-            found.repeated.remove(table.name);
-    }
-    for (qint64 number = 1; number <= file.pages(); ++number) {
-        if (met[size_t(number)] || file.kind(number) != kTableLeaf)
-            continue;
-        met[size_t(number)] = 1;
-        const Leaf leaf = readLeaf(file, looseLeaf(file, number), met);
-        if (!leaf.rows.isEmpty())
-            loose << std::pair{number, leaf.rows};
-    }
-
-    // Each such page to the one table all but a few of its rows fit.
-    for (const auto& [number, rows] : loose) {
-        const int best = tableOfRows(rows, tables);
-        if (best < 0)
-            continue;
-        const QString& name = tables.at(best).name;
-        if (number > 0)
-            found.owners.insert(number, name);
-        for (const Row& row : rows) {
-            if (!wholeRowFits(row, tables.at(best)))
-                continue;
-            out[name] << row;
-            if (number > 0)
-                found.loose[name].insert(row.rowid);
-            if (damaged.contains(number))
-                found.doubtful[name].insert(row.rowid);
-        }
-    }
-    return out;
+        return {};
+    return TableReader(file, tables, findings ? *findings : scratch, damaged).read();
 }
 
 QList<Row> readSchemaRows(const QString& path)
@@ -931,7 +1078,7 @@ QList<Row> readSchemaRows(const QString& path)
     Table schema;
     schema.name = QStringLiteral("sqlite_master");
     schema.columns = {{Column::Text, 20}, {Column::Text, 0}, {Column::Text, 0}, {Column::Number, 0}, {Column::Any, 0}};
-    schema.rule = [](const Row& row) {
+    schema.shape = [](const Row& row) {
         static const QStringList kinds{QStringLiteral("table"), QStringLiteral("index"), QStringLiteral("trigger"),
                                        QStringLiteral("view")};
         return kinds.contains(textOf(row.values.at(0))) && row.values.at(1).kind == Value::Text

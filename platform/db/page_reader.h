@@ -9,13 +9,17 @@
 // cannot be one of the tree (outside the file, met before, too deep, of another kind, its pointers
 // past its end) the same way to every reader; each reader decides what such a page means to it.
 //
-// A table's rows are taken from the pages reached from its first page through its inner pages;
-// a page of rows that no table reaches is given to the one table whose rows it holds (every value
-// one its column holds and the table's rule), and left out when its rows fit no table or more
-// than one. A page reached from a table's first page that holds rows of another shape (a page put
-// where another belongs, by a copy gone wrong) is not the table's: it goes with the pages no table
-// reaches; so does one whose rows are the table's only as rows written before its last columns
-// were added while they are another table's with every value.
+// A table's rows are taken from the pages reached from its first page through its inner pages.
+// Which table a page of rows is decided by structure alone: the tree it hangs from, the number of
+// values of its records and the kinds of those values (a number where a column holds texts, a
+// Null where it allows none), never by what the forms would accept, so a sound page keeps every
+// row whoever wrote it. A page of rows that no table reaches is given to the one table whose
+// shape its rows have (the forms' rules only break a tie between tables of the same shape), and
+// left out when its rows fit no table or more than one. A page reached from a table's first page
+// whose rows are of another shape (a page put where another belongs, by a copy gone wrong) is not
+// the table's: it goes with the pages no table reaches; so does one whose rows are the table's
+// only as rows written before its last columns were added while they are another table's with
+// every value.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -59,13 +63,28 @@ struct Table {
     QString name;
     qint64 root = 0;   // its first page; 0 when not known
     QList<Column> columns;
-    // What else a row must be to be one the program wrote (none: every row of fitting values).
+    // What a row must be to be the table's at all, besides its columns' kinds (none: any row of
+    // fitting kinds): for the tables only the program writes, such as its marks.
+    std::function<bool(const Row&)> shape;
+    // What else a row the program's forms write must be (none: every row of fitting values).
+    // Applied only to rows read from a damaged page, and to tell apart tables of one shape.
     std::function<bool(const Row&)> rule;
 };
 
-// Whether a row is one the program could have written in the table: every value one its column
-// holds, and the table's rule. A row with fewer values than the table has columns was written
-// before the last ones were added (the engine gives their defaults): it fits when those it has do.
+// Whether a row is of the table's shape: no more values than its columns, each of a kind its
+// column holds (a number or Null where it holds numbers, a text, a blob or Null where it holds
+// texts, Null only where it allows it), and the table's shape. A row with fewer values than the
+// table has columns was written before the last ones were added (the engine gives their defaults).
+bool shapeFits(const Row& row, const Table& table);
+
+// Whether every value of a row is one the program writes: amounts finite and below 10^12, whole
+// numbers within 32 bits, dates from 1900 to 2099, texts without control characters and within
+// their column's size. With utf8, its texts must also be UTF-8 (a text in another encoding is
+// still a text: what the program never writes, but no sign that the row is not as written).
+bool valuesFit(const Row& row, const Table& table, bool utf8 = true);
+
+// Whether a row read from a damaged page may be kept: of the table's shape, every value one the
+// program writes in any encoding, and the table's rule.
 bool rowFits(const Row& row, const Table& table);
 
 // What the pages tell of each table besides its rows, by its name.
@@ -78,9 +97,12 @@ struct Findings {
     QHash<QString, QSet<qint64>> cut;
     // The numbers of the rows on a damaged page of the table's own: a cell on it that is no whole
     // record, a key out of its order on it or outside the bounds its inner pages give, a key that
-    // another cell of the table repeats, or a number where the table's column holds only texts.
-    // What the engine reads under them may not be what was written.
+    // another cell of the table repeats, or a row not of the table's shape. What the engine reads
+    // under them may not be what was written: such a row is kept only when rowFits says so.
     QHash<QString, QSet<qint64>> doubtful;
+    // The numbers of rows of sound pages with a value the program never writes (valuesFit): kept
+    // as they are, and told as in doubt.
+    QHash<QString, QSet<qint64>> odd;
     // Numbers that more than one cell of the table claims: what the engine reads under them is
     // either one's; the row read from the pages is the one in its place.
     QHash<QString, QSet<qint64>> repeated;
@@ -98,10 +120,9 @@ struct Findings {
 
 // The rows of each table, by name. tables are the tables to look for; a table whose first page is
 // not known gets only rows of pages that no other table reaches. A row cut short by the end of the
-// file is no row, and neither is one whose texts are no UTF-8 (the engine is given its texts as
-// such). Of the cells that claim the same number, the one in its place is the row. findings, when
-// given, receives what else the pages tell; damaged names pages found damaged otherwise (by the
-// engine's own check), whose rows are then doubtful too.
+// file is no row. Of the cells that claim the same number, the one in its place is the row.
+// findings, when given, receives what else the pages tell; damaged names pages found damaged
+// otherwise (by the engine's own check), whose rows are then doubtful too.
 QHash<QString, QList<Row>> readTables(const QString& path, const QList<Table>& tables, Findings* findings = nullptr,
                                       const QSet<qint64>& damaged = {});
 

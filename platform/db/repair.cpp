@@ -729,7 +729,7 @@ struct TableSize {
 // What the first step finds of one table.
 struct TableFound {
     QString name;
-    pages::Table shape;             // its columns as the program writes them, and its rule
+    pages::Table shape;             // its columns as the program writes them, its shape and its rule
     QList<int> valueColumns;        // its columns that are not the rowid
     QStringList columnNames;        // of those, quoted
     QList<IndexFound> indexes;
@@ -737,6 +737,7 @@ struct TableFound {
     QList<pages::Row> onPages;      // its rows as the pages hold them
     QSet<qint64> strays, cut, repeated;
     QSet<qint64> doubtful;          // the numbers of its rows on a damaged page
+    QSet<qint64> odd;               // the numbers of its rows of sound pages with a value the program never writes
     std::optional<qint64> onItsPages;   // how many rows its pages hold, when its tree reads whole
     bool pagesDamaged = false;      // a page of its own, or its definition, found damaged
     bool indexesDamaged = false;    // a page of one of its indexes found damaged, or an index not whole or out of its order
@@ -804,7 +805,7 @@ pages::Table sequenceShape(qint64 root, const QStringList& tables)
     t.name = QStringLiteral("sqlite_sequence");
     t.root = root;
     t.columns = {{pages::Column::Text, 0}, {pages::Column::Number, 0}};
-    t.rule = [tables](const pages::Row& row) {
+    t.shape = [tables](const pages::Row& row) {
         return row.values.at(1).kind == pages::Value::Integer && tables.contains(pages::textOf(row.values.at(0)));
     };
     return t;
@@ -845,9 +846,11 @@ TableFound tableOf(Connection& made, const QString& table, qint64 root)
         t.columnNames << quoteName(c.name);
     }
     if (table == QLatin1String("zal_sistema")) {
-        t.shape.rule = isMark;
-    } else if (rowRules().contains(table)) {
-        const RowRule rule = rowRules().value(table);
+        // Only the program writes its marks, and its report of a repair is as long as it needs.
+        t.shape.shape = isMark;
+        for (pages::Column& c : t.shape.columns)
+            c.size = 0;
+    } else if (const RowRule rule = rowRules().value(table)) {
         t.shape.rule = [rule, names](const pages::Row& row) {
             QVariantHash values;
             for (int i = 0; i < names.size(); ++i)
@@ -905,6 +908,7 @@ Damage findDamage(Source& source, const Definitions& defs)
         t.cut = findings.cut.value(t.name);
         t.repeated = findings.repeated.value(t.name);
         t.doubtful = findings.doubtful.value(t.name);
+        t.odd = findings.odd.value(t.name);
         if (findings.counted.contains(t.name))
             t.onItsPages = findings.counted.value(t.name);
         t.pagesDamaged = t.pagesDamaged || !t.strays.isEmpty() || !t.cut.isEmpty() || !t.doubtful.isEmpty()
@@ -1377,7 +1381,7 @@ QList<RepairLoss> lossesOf(Connection& target, const std::vector<std::unique_ptr
         const TableFound& t = rows->found();
         bool disagree = false;
         QSet<qint64> doubtful = doubtfulByIndexes(*rows, entriesKept(target, t.name, keys, repaired.value(t.name).indexes), &disagree);
-        doubtful.unite(QSet<qint64>(t.doubtful).intersect(rows->kept));
+        doubtful.unite((t.doubtful + t.odd).intersect(rows->kept));
         const bool damaged = t.pagesDamaged || t.indexesDamaged || disagree || !doubtful.isEmpty();
         RepairLoss loss;
         loss.table = t.name;

@@ -116,8 +116,10 @@ private slots:
     void pagePackedToItsLastByte();
     void overflowPageClaimedByTwoRowsGoesToOne();
     void cellPointerIntoThePageHeaderIsPassedOver();
-    void textThatIsNoUtf8IsNoRow_data();
-    void textThatIsNoUtf8IsNoRow();
+    void textInAnotherEncodingIsARowInDoubt_data();
+    void textInAnotherEncodingIsARowInDoubt();
+    void damageOfALeafPutsItsRowsInDoubt_data();
+    void damageOfALeafPutsItsRowsInDoubt();
     void pageWithRowsOfAnotherShape_data();
     void pageWithRowsOfAnotherShape();
     void rowsWrittenBeforeAColumnWasAdded();
@@ -219,7 +221,7 @@ void TestPageReader::cellPointerIntoThePageHeaderIsPassedOver()
     QCOMPARE(notesFromPages(path, table), expected);
 }
 
-void TestPageReader::textThatIsNoUtf8IsNoRow_data()
+void TestPageReader::textInAnotherEncodingIsARowInDoubt_data()
 {
     QTest::addColumn<QByteArray>("garbled");
     QTest::newRow("a byte no UTF-8 holds") << QByteArray("d\xFFs");
@@ -227,22 +229,82 @@ void TestPageReader::textThatIsNoUtf8IsNoRow_data()
     QTest::newRow("a character's tail with no head") << QByteArray("\xA9os");
 }
 
-// Random bytes that land in a row's text make a row nobody wrote: the engine is given its texts
-// as UTF-8, and a text that is none is no row.
-void TestPageReader::textThatIsNoUtf8IsNoRow()
+// A text that is no UTF-8 (another tool's encoding, or a changed byte) on a page that is otherwise
+// sound: the row is the table's, with its bytes as they are, and it is in doubt.
+void TestPageReader::textInAnotherEncodingIsARowInDoubt()
 {
     QFETCH(QByteArray, garbled);
     const NotesFile file(4096, kThreeNotes);
     const QString& path = file.path;
-    QMap<qint64, QString> expected = rowsInFile(path, QStringLiteral("notas"));
     const Table table = tableOf(path, QStringLiteral("notas"));
     const qint64 at = (table.root - 1) * 4096;
     const qsizetype text = support::fileBytes(path).mid(at, 4096).indexOf("dos");
     QVERIFY(text > 0);
     patch(path, at + text, garbled);
 
-    expected.remove(2);
-    QCOMPARE(notesFromPages(path, table), expected);
+    Findings found;
+    const QList<Row> rows = readTables(path, {table}, &found).value(table.name);
+    QCOMPARE(rows.size(), 3);
+    const auto second = std::find_if(rows.cbegin(), rows.cend(), [](const Row& r) { return r.rowid == 2; });
+    QVERIFY(second != rows.cend());
+    QCOMPARE(second->values.at(1).bytes, garbled);
+    QCOMPARE(found.odd.value(table.name), QSet<qint64>{2});
+    QVERIFY(found.doubtful.value(table.name).isEmpty());
+}
+
+void TestPageReader::damageOfALeafPutsItsRowsInDoubt_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("doubtfulLeaf");   // the leaf whose rows must be in doubt: 0 the first, 1 the damaged one
+    // The first two cells of the second leaf change places: its numbers are out of their order.
+    QTest::newRow("two cell pointers swapped") << QStringLiteral("swapped") << 1;
+    // The second leaf's first number becomes one below the divider before it, unused and in the
+    // leaf's own order: only the bound its inner page gives tells it is out of place.
+    QTest::newRow("a number below the divider before its leaf") << QStringLiteral("below") << 1;
+    // It becomes the first leaf's last number: the engine reads either under it, so the rows of
+    // the leaf with the copy in its place are in doubt too.
+    QTest::newRow("a number another leaf holds") << QStringLiteral("repeated") << 0;
+}
+
+void TestPageReader::damageOfALeafPutsItsRowsInDoubt()
+{
+    QFETCH(QString, damage);
+    QFETCH(int, doubtfulLeaf);
+    // Notes numbered 2, 4, ..., 120 (each number one byte) on leaves of 512 bytes under one inner page.
+    const NotesFile file(512, QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 60) "
+                                             "INSERT INTO notas (id, texto, n) SELECT 2 * i, printf('nota %03d de la libreta', i), i FROM k"));
+    const QString& path = file.path;
+    const Table table = tableOf(path, QStringLiteral("notas"));
+    QList<qint64> leaves;
+    for (const QString& p : support::plainQuery(path, QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'notas' AND pagetype = 'leaf' "
+                                                                     "ORDER BY path")).split(QLatin1Char('\n')))
+        leaves << p.toLongLong();
+    QVERIFY(leaves.size() >= 3);
+    // The numbers of a leaf's cells, and where each is written, in the order of its pointers.
+    auto cellsOf = [&](qint64 leaf) {
+        const QByteArray page = support::fileBytes(path).mid((leaf - 1) * 512, 512);
+        QList<std::pair<qint64, qint64>> cells;   // number, its offset in the file
+        const int count = quint8(page.at(3)) << 8 | quint8(page.at(4));
+        for (int c = 0; c < count; ++c) {
+            const int cell = quint8(page.at(8 + 2 * c)) << 8 | quint8(page.at(9 + 2 * c));
+            cells << std::pair{qint64(quint8(page.at(cell + 1))), (leaf - 1) * 512 + cell + 1};
+        }
+        return cells;
+    };
+    const auto first = cellsOf(leaves.at(0)), second = cellsOf(leaves.at(1));
+    if (damage == QLatin1String("swapped")) {
+        const QByteArray pointers = support::fileBytes(path).mid((leaves.at(1) - 1) * 512 + 8, 4);
+        patch(path, (leaves.at(1) - 1) * 512 + 8, pointers.mid(2, 2) + pointers.left(2));
+    } else {
+        const qint64 number = first.last().first - (damage == QLatin1String("below") ? 1 : 0);
+        patch(path, second.first().second, QByteArray(1, char(number)));
+    }
+
+    Findings found;
+    readTables(path, {table}, &found);
+    const QSet<qint64> doubtful = found.doubtful.value(table.name);
+    for (const auto& [number, at] : cellsOf(leaves.at(doubtfulLeaf)))
+        QVERIFY2(doubtful.contains(number), qPrintable(QStringLiteral("row %1 not in doubt").arg(number)));
 }
 
 void TestPageReader::pageWithRowsOfAnotherShape_data()

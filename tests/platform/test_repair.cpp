@@ -3,6 +3,7 @@
 // referred to, and a damaged original is backed up once however often it is repaired.
 #include "platform/db/database.h"
 #include "platform/db/db_error.h"
+#include "core/repair_notice.h"
 #include "support/damage_corpus.h"
 #include "support/support.h"
 
@@ -46,6 +47,19 @@ qint64 scalar(const QString& path, const QString& sql)
     sqlite3_finalize(st);
     sqlite3_close_v2(h);
     return value;
+}
+
+// Runs SQL on a file as another SQLite tool would.
+void execOn(const QString& path, const QString& sql)
+{
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    const QString error = QString::fromUtf8(message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close_v2(h);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(error));
 }
 
 // Past the worksheet's last document a long run of numbers was handed out and deleted again; then
@@ -293,8 +307,11 @@ private slots:
     void byteOfADefinitionOrOfTheHeader();
     void damagedWorksheetPageIsToldInFull_data();
     void damagedWorksheetPageIsToldInFull();
-    void textNoFormWritesOnAPageThatLooksSound_data();
-    void textNoFormWritesOnAPageThatLooksSound();
+    void rowsAnotherToolWroteKeepTheirSoundPages_data();
+    void rowsAnotherToolWroteKeepTheirSoundPages();
+    void textNoFormWritesOnASoundPageIsKeptInDoubt_data();
+    void textNoFormWritesOnASoundPageIsKeptInDoubt();
+    void secondRepairKeepsTheFirstsReport();
 };
 
 void TestRepair::brokenPageLosesOnlyItsRows_data()
@@ -1024,44 +1041,140 @@ void TestRepair::damagedWorksheetPageIsToldInFull()
     QVERIFY(loss->doubtful > 0);
 }
 
-void TestRepair::textNoFormWritesOnAPageThatLooksSound_data()
+void TestRepair::rowsAnotherToolWroteKeepTheirSoundPages_data()
 {
-    // What takes the place of the "ú" of one taxpayer's name, its page otherwise whole.
-    QTest::addColumn<QByteArray>("written");
-    QTest::newRow("a byte that leaves no UTF-8") << QByteArray("\xB8\xBA", 2);
-    QTest::newRow("a control character") << QByteArray("u\x01", 2);
+    QTest::addColumn<QString>("written");   // what another tool wrote over the documents
+    QTest::addColumn<bool>("leaf");         // a leaf of the documents is broken; otherwise their first (inner) page
+    const QString letters = QStringLiteral("UPDATE Planilla_Det SET NoDoc = 'A' || Secuencia WHERE Secuencia <= 600");
+    const QString gallons = QStringLiteral("UPDATE Planilla_Det SET Galon = 0.0");
+    QTest::newRow("document numbers with a letter, a leaf broken") << letters << true;
+    QTest::newRow("gallons of 0 on every document, a leaf broken") << gallons << true;
+    QTest::newRow("gallons of 0 on every document, their first page broken") << gallons << false;
 }
 
-// The file is damaged elsewhere (a worksheet page broken), and a byte of a taxpayer's name was
-// changed into a text the program never writes, on a page that shows no other sign of it. That
-// page is damaged too: the taxpayers' table is named, and the row is left out and told lost (the
-// backup keeps it), not kept as if sound.
-void TestRepair::textNoFormWritesOnAPageThatLooksSound()
+// Another tool wrote documents the forms would not save (a document number with a letter, 0
+// gallons where the forms leave none), and the file was damaged elsewhere. Whose rows a page holds
+// is told by its structure: every row of a sound page is back as it was written, whatever the
+// forms' checks say of it, and only the broken page's rows are lost.
+void TestRepair::rowsAnotherToolWroteKeepTheirSoundPages()
 {
+    QFETCH(QString, written);
+    QFETCH(bool, leaf);
+    Biblio::setRepairRules();   // the forms' checks, as the start-up sets them
+    const auto noRules = qScopeGuard([] {
+        for (const char* table : {"Planilla_Det", "Contribuyentes", "Proveedores", "ISR"})
+            setRowRule(QString::fromLatin1(table), {});
+    });
+    const WorksheetFile file;
+    const QString& path = file.path;
+    execOn(path, written);
+    const auto before = support::corpus::readRows(path);
+    QVERIFY(before.value(QStringLiteral("Planilla_Det")).size() > 800);
+    const QList<qint64> leaves = support::corpus::pagesOf(path, QStringLiteral("name = 'Planilla_Det' AND pagetype = 'leaf'"));
+    const qint64 page = leaf ? leaves.at(leaves.size() / 3)
+                             : scalar(path, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Planilla_Det'"));
+    QSet<qint64> onPage;
+    if (leaf)
+        for (const LeafCell& cell : leafCells(support::fileBytes(path).mid((page - 1) * 4096, 4096)))
+            onPage.insert(cell.rowid);
+    breakPage(path, page, '\0');
+
+    QList<RepairLoss> losses;
+    QCOMPARE(support::dbErrorOf([&] { repairDatabase(path, &losses, kConnect); }), 0);
+    QCOMPARE(support::dbErrorOf([&] { Database::open(path, kConnect); }), 0);
+    const auto after = support::corpus::readRows(path);
+    const support::corpus::Rows& was = before.value(QStringLiteral("Planilla_Det"));
+    const support::corpus::Rows& is = after.value(QStringLiteral("Planilla_Det"));
+    qint64 missing = 0;
+    for (auto it = was.cbegin(); it != was.cend(); ++it)
+        if (!onPage.contains(it.key()) && is.value(it.key()) != it.value())
+            ++missing;
+    QCOMPARE(missing, qint64(0));
+    QCOMPARE(qint64(is.size()), qint64(was.size() - onPage.size()));
+    QCOMPARE(lossOf(losses, QStringLiteral("Planilla_Det")), qint64(onPage.size()));
+}
+
+void TestRepair::textNoFormWritesOnASoundPageIsKeptInDoubt_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QByteArray>("written");
+    const QString document = QStringLiteral("Secuencia = 3");
+    const QString taxpayer = QStringLiteral("\"No\" = 7");
+    QTest::newRow("a series in Latin-1") << QStringLiteral("Planilla_Det") << QStringLiteral("Serie") << document << QByteArray("\x4E\xBA\x20\x31");
+    QTest::newRow("a name in Latin-1") << QStringLiteral("Contribuyentes") << QStringLiteral("Nombre") << taxpayer
+                                       << QByteArray("Contribuyente n\xFAmero 1007");
+    QTest::newRow("a byte that leaves no UTF-8") << QStringLiteral("Contribuyentes") << QStringLiteral("Nombre") << taxpayer
+                                                 << QByteArray("Contribuyente n\xB8\xBAmero 1007");
+    QTest::newRow("a control character") << QStringLiteral("Contribuyentes") << QStringLiteral("Nombre") << taxpayer
+                                         << QByteArray("Contribuyente nu\x01mero 1007");
+}
+
+// A text the program never writes (another encoding than UTF-8, a control character), on a page
+// that is otherwise sound, while the file is damaged elsewhere (a worksheet page broken). The row
+// is kept with its bytes as they are stored, and told in doubt, so its table is named.
+void TestRepair::textNoFormWritesOnASoundPageIsKeptInDoubt()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QString, where);
     QFETCH(QByteArray, written);
     support::TestDatabase t;
     fillWorksheets(t);
+    execOn(t.path(), QStringLiteral("UPDATE %1 SET %2 = CAST(X'%3' AS TEXT) WHERE %4").arg(table, column, QString::fromLatin1(written.toHex()), where));
+    const qint64 number = scalar(t.path(), QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(table, where));
     const auto before = rowCounts(t.path());
     const qint64 leaves = scalar(t.path(), QStringLiteral("SELECT count(*) FROM dbstat WHERE name = 'Planilla_Det' AND pagetype = 'leaf'"));
     const qint64 page = scalar(t.path(), QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'Planilla_Det' AND pagetype = 'leaf' "
                                                         "ORDER BY path LIMIT 1 OFFSET %1").arg(leaves / 2));
     const qint64 rowsOnPage = scalar(t.path(), QStringLiteral("SELECT ncell FROM dbstat WHERE pageno = %1").arg(page));
     breakPage(t.path(), page, '\0');
-    QByteArray bytes = bytesOf(t.path());
-    const QByteArray name = QStringLiteral("Contribuyente número 1007").toUtf8();
-    const qsizetype found = bytes.indexOf(name);
-    QVERIFY(found > 0 && bytes.indexOf(name, found + 1) < 0);
-    const qsizetype accent = found + name.indexOf(QByteArray("\xC3\xBA"));
-    bytes.replace(accent, 2, written);
-    writeBytes(t.path(), bytes);
 
     QList<RepairLoss> losses;
     QCOMPARE(support::dbErrorOf([&] { repairDatabase(t.path(), &losses, kConnect); }), 0);
     const auto after = rowCounts(t.path());
-    QCOMPARE(after[QStringLiteral("Contribuyentes")], before[QStringLiteral("Contribuyentes")] - 1);
-    QCOMPARE(scalar(t.path(), QStringLiteral("SELECT count(*) FROM Contribuyentes WHERE Nombre LIKE 'Contribuyente n_mero 1007'")), 0);
-    QCOMPARE(lossOf(losses, QStringLiteral("Contribuyentes")), 1);
+    QCOMPARE(support::plainQuery(t.path(), QStringLiteral("SELECT hex(%1) FROM %2 WHERE %3").arg(column, table, where)),
+             QString::fromLatin1(written.toHex().toUpper()));
+    const auto loss = std::find_if(losses.cbegin(), losses.cend(), [&](const RepairLoss& l) { return l.table == table; });
+    QVERIFY(loss != losses.cend());
+    QVERIFY(loss->doubtfulRows.contains(number));
+    QCOMPARE(after[QStringLiteral("Contribuyentes")], before[QStringLiteral("Contribuyentes")]);
     QCOMPARE(after[QStringLiteral("Planilla_Det")], before[QStringLiteral("Planilla_Det")] - rowsOnPage);
+    QCOMPARE(lossOf(losses, QStringLiteral("Contribuyentes")), 0);
+}
+
+// A repaired file whose notice was never shown (the program ended first) is damaged again. Its
+// second repair keeps the first one's report beside its own: the program's marks hold their own
+// reports, however long, and are not a damaged table for it.
+void TestRepair::secondRepairKeepsTheFirstsReport()
+{
+    const WorksheetFile file;
+    const QString& path = file.path;
+    auto breakLeaf = [&](int at) {
+        const QList<qint64> leaves = support::corpus::pagesOf(path, QStringLiteral("name = 'Planilla_Det' AND pagetype = 'leaf'"));
+        const qint64 page = leaves.at(at * leaves.size() / 4);
+        const qint64 rows = scalar(path, QStringLiteral("SELECT ncell FROM dbstat WHERE pageno = %1").arg(page));
+        breakPage(path, page, '\0');
+        return rows;
+    };
+    const qint64 first = breakLeaf(1);
+    QList<RepairLoss> losses;
+    QCOMPARE(support::dbErrorOf([&] { repairDatabase(path, &losses, kConnect); }), 0);
+    QCOMPARE(lossOf(losses, QStringLiteral("Planilla_Det")), first);
+    QVERIFY(support::plainQuery(path, QStringLiteral("SELECT length(valor) FROM zal_sistema WHERE clave = 'reparacion'")).toInt() > 255);
+    const qint64 second = breakLeaf(3);
+    QCOMPARE(support::dbErrorOf([&] { repairDatabase(path, &losses, kConnect); }), 0);
+    QCOMPARE(lossOf(losses, QStringLiteral("Planilla_Det")), second);
+    for (const RepairLoss& l : losses)
+        QVERIFY2(l.table != QLatin1String("zal_sistema"), qPrintable(QStringLiteral("zal_sistema: %1 lost").arg(l.rows)));
+
+    Database db = Database::open(path, kConnect);
+    const QList<RepairReport> reports = untoldRepairs(db);
+    QCOMPARE(reports.size(), 2);
+    QCOMPARE(lossOf(reports.at(0).losses, QStringLiteral("Planilla_Det")), first);
+    QCOMPARE(lossOf(reports.at(1).losses, QStringLiteral("Planilla_Det")), second);
+    QCOMPARE(reports.at(1).losses.size(), 1);
 }
 
 QTEST_MAIN(TestRepair)
