@@ -377,11 +377,11 @@ void sortObjects(QList<Object>& objects)
 
 // The definitions found on the pages of a table of tables that cannot be read any more, and the
 // first page of every table and index they name (by name in lower case).
-QList<Object> schemaFromPages(const QString& path, QHash<QString, qint64>* roots)
+QList<Object> schemaFromPages(const pages::PageSource& source, QHash<QString, qint64>* roots)
 {
     QList<Object> objects;
     QSet<QString> names;
-    for (const pages::Row& r : pages::readSchemaRows(path)) {
+    for (const pages::Row& r : pages::readSchemaRows(source)) {
         Object o{pages::textOf(r.values.at(0)), pages::textOf(r.values.at(1)), pages::textOf(r.values.at(2)),
                  pages::textOf(r.values.at(4)), r.values.at(3).integer};
         if (!roots->contains(o.name.toLower()))
@@ -650,7 +650,7 @@ Definitions readDefinitions(Source& source)
         // The table of tables cannot be read: its rows are looked for on the pages themselves.
         source.schemaRead = false;
         d.roots.clear();
-        found = schemaFromPages(source.path, &d.roots);
+        found = schemaFromPages(pages::PageSource(source.conn->handle()), &d.roots);
     }
     // Whose file it is: its table of tables names the table of the program's marks; where that
     // definition is lost with a page of the table of tables, the marks themselves tell (later).
@@ -893,7 +893,7 @@ Damage findDamage(Source& source, const Definitions& defs)
     // the engine would read of a table from a page of another table's rows put in the place of one
     // of its own (those rows are not the table's), and which pages of a table are damaged.
     pages::Findings findings;
-    const QHash<QString, QList<pages::Row>> onPages = pages::readTables(source.path, shapes, &findings, named);
+    const QHash<QString, QList<pages::Row>> onPages = pages::readTables(pages::PageSource(source.conn->handle()), shapes, &findings, named);
     for (const pages::Row& r : onPages.value(QStringLiteral("sqlite_sequence")))
         damage.counters[pages::textOf(r.values.at(0))] = std::max(damage.counters.value(pages::textOf(r.values.at(0))), r.values.at(1).integer);
     QSet<QString> namedTables;
@@ -912,7 +912,7 @@ Damage findDamage(Source& source, const Definitions& defs)
         QList<pages::Index> indexes;
         for (const IndexFound& index : t.indexes)
             indexes << index.index;
-        const QList<pages::IndexEntries> read = pages::readIndexes(source.path, indexes);
+        const QList<pages::IndexEntries> read = pages::readIndexes(pages::PageSource(source.conn->handle()), indexes);
         for (int i = 0; i < t.indexes.size(); ++i) {
             IndexFound& index = t.indexes[i];
             index.entries = read.at(i);
@@ -1564,7 +1564,7 @@ bool indexesAgree(Connection& conn)
             }
             indexes << t->indexes;
         }
-        return pages::indexesAgree(conn.path(), indexes, expected);
+        return pages::indexesAgree(pages::PageSource(conn.handle()), indexes, expected);
     };
     try {
         const bool agree = check();
