@@ -1052,7 +1052,11 @@ bool salvageTable(Source& source, TableRows& rows, const TableSize& size)
     qint64 highest = size.highest;
     for (const TableSize::Held& index : size.indexes)
         highest = std::max(highest, highestOf(index.entries->rows));
-    const qint64 last = std::max<qint64>(frontier, 0) + source.pageCount * kRowsPerPage;
+    // A damaged number can be as high as numbers go: the sums stop at the highest number there is.
+    const qint64 most = std::numeric_limits<qint64>::max();
+    const qint64 span = source.pageCount > most / kRowsPerPage ? most : source.pageCount * kRowsPerPage;
+    const qint64 from = std::max<qint64>(frontier, 0);
+    const qint64 last = from > most - span ? most : from + span;
     const qint64 bound = std::min(highest, last);
     std::unique_ptr<Statement> lookup;
     try {
@@ -1061,7 +1065,9 @@ bool salvageTable(Source& source, TableRows& rows, const TableSize& size)
         return false;
     }
     qint64 misses = 0;
-    for (qint64 id = std::max<qint64>(frontier, 0) + 1; id <= last && (id <= bound || misses < kProbeSpan); ++id) {
+    // id is the number looked up last: the next one is looked up only while it is within last.
+    for (qint64 id = from; id < last && (id < bound || misses < kProbeSpan);) {
+        ++id;
         source.renew();
         try {
             sqlite3_reset(lookup->get());

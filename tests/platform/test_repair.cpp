@@ -295,6 +295,7 @@ private slots:
     void damagedWorksheetPageIsToldInFull();
     void textNoFormWritesOnAPageThatLooksSound_data();
     void textNoFormWritesOnAPageThatLooksSound();
+    void rowNumberedAsHighAsNumbersGo();
 };
 
 void TestRepair::brokenPageLosesOnlyItsRows_data()
@@ -1062,6 +1063,39 @@ void TestRepair::textNoFormWritesOnAPageThatLooksSound()
     QCOMPARE(scalar(t.path(), QStringLiteral("SELECT count(*) FROM Contribuyentes WHERE Nombre LIKE 'Contribuyente n_mero 1007'")), 0);
     QCOMPARE(lossOf(losses, QStringLiteral("Contribuyentes")), 1);
     QCOMPARE(after[QStringLiteral("Planilla_Det")], before[QStringLiteral("Planilla_Det")] - rowsOnPage);
+}
+
+// A document numbered as high as numbers go (a plain insert of the highest number there is), and
+// a copy of its page put in the place of a page of the worksheet's middle: the engine reads that
+// highest number before numbers below it. The repair ends all the same, keeps every row of the
+// sound pages, that one included, and tells the rows of the page written over as lost.
+void TestRepair::rowNumberedAsHighAsNumbersGo()
+{
+    support::TestDatabase t;
+    fillWorksheets(t);
+    const QString highest = QStringLiteral("9223372036854775807");
+    t.exec(QStringLiteral("INSERT INTO Planilla_Det (Secuencia, Enc, Provee, Tipo, Serie, NoDoc, Fecha, Gasto, Monto) "
+                          "VALUES (%1, 1, '500001', 'F', 'SERIE-1', 'DOCUMENTO-1', 37000, 3, 1.25)").arg(highest));
+    const auto before = rowCounts(t.path());
+    // The worksheet's leaves in the order of their numbers: the last one holds the highest.
+    const QString leaf = QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'Planilla_Det' AND pagetype = 'leaf' ORDER BY path LIMIT 1 OFFSET %1");
+    const qint64 leaves = scalar(t.path(), QStringLiteral("SELECT count(*) FROM dbstat WHERE name = 'Planilla_Det' AND pagetype = 'leaf'"));
+    QVERIFY(leaves > 4);
+    const qint64 middle = scalar(t.path(), leaf.arg(leaves / 2));
+    const qint64 rowsOnPage = scalar(t.path(), QStringLiteral("SELECT ncell FROM dbstat WHERE pageno = %1").arg(middle));
+    QCOMPARE(scalar(t.path(), QStringLiteral("SELECT count(*) FROM Planilla_Det WHERE Secuencia = %1").arg(highest)), 1);
+    support::corpus::copyPage(t.path(), scalar(t.path(), leaf.arg(leaves - 1)), middle);
+    QCOMPARE(support::dbErrorOf([&] { Database::open(t.path(), kConnect); }), int(err::Corrupt));
+
+    QList<RepairLoss> losses;
+    QCOMPARE(support::dbErrorOf([&] { repairDatabase(t.path(), &losses, kConnect); }), 0);
+    QVERIFY(Database::open(t.path(), kConnect).isOpen());
+    const auto after = rowCounts(t.path());
+    QCOMPARE(after[QStringLiteral("Planilla_Det")], before[QStringLiteral("Planilla_Det")] - rowsOnPage);
+    QCOMPARE(scalar(t.path(), QStringLiteral("SELECT count(*) FROM Planilla_Det WHERE Secuencia = %1").arg(highest)), 1);
+    QVERIFY(lossOf(losses, QStringLiteral("Planilla_Det")) >= rowsOnPage);
+    for (const QString& table : {QStringLiteral("Contribuyentes"), QStringLiteral("Planilla_Enc"), QStringLiteral("Periodos"), QStringLiteral("Gastos")})
+        QCOMPARE(after[table], before[table]);
 }
 
 QTEST_MAIN(TestRepair)
