@@ -194,7 +194,7 @@ void frmConfigBase::repairChosenFile()
     }
     closeProbe();
     try {
-        db::repairDatabase(path, nullptr, Biblio::kConnect);
+        Biblio::repairFile(path);
         probeDatabase_ = db::Database::open(path, Biblio::kConnect);
     } catch (const db::DbError&) {
         ui::setMousePointer(ui::vbDefault);

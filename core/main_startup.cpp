@@ -168,7 +168,6 @@ void Main()
     // A repair stopped half-way (the program killed, the power cut) left its half-built copy
     // beside the file; the file itself was never touched, and the copy is of no further use.
     step([] { db::removeRepairLeftovers(gBaseDatos.toString()); });
-    setRepairRules();
 
     // 5-9. The probe: opened with the password. Only a file the engine finds damaged is repaired;
     // one that another program holds is waited for, and one that is not this program's file (or
@@ -193,7 +192,7 @@ void Main()
             sys::End();
         } else if (damaged) {
             try {
-                db::repairDatabase(gBaseDatos.toString(), nullptr, kConnect);
+                repairFile(gBaseDatos.toString());
                 probe = db::Database::open(gBaseDatos.toString(), kConnect);
             } catch (const db::DbError&) {
                 ui::MsgBox(kDamaged, ui::vbCritical, kTitle);

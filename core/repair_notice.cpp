@@ -177,6 +177,12 @@ void tellRepairs(db::Database& file)
     }
 }
 
+void repairFile(const QString& path)
+{
+    setRepairRules();
+    db::repairDatabase(path, nullptr, kConnect);
+}
+
 void setRepairRules()
 {
     auto taxId = [](const QVariant& v) { return !v.isNull() && ValidaNit(v.toString()); };

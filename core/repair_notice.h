@@ -22,4 +22,9 @@ void tellRepairs(db::Database& file);
 // wrote.
 void setRepairRules();
 
+// Repairs the program's database file (db::repairDatabase, with the program's password) with the
+// forms' checks handed to the repair first: every repair of the program goes through here, from
+// the start-up or from the database dialog, whichever comes first.
+void repairFile(const QString& path);
+
 } // namespace Biblio

@@ -21,13 +21,17 @@ int g_lockTimeoutMs = 2000;
 
 const char kSqliteMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
 
-bool hasSqliteHeader(const QString& path)
+// Whether the file of a connection starts as a database file. Read through the connection's own
+// handle on it: closing a descriptor of our own would drop every lock the process holds on the
+// file (POSIX locks belong to the process), those of an exclusive open of it included.
+bool hasSqliteHeader(sqlite3* h)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = f.read(16);
-    return head.size() == 16 && memcmp(head.constData(), kSqliteMagic, 16) == 0;
+    sqlite3_file* file = nullptr;
+    sqlite3_int64 size = 0;
+    char head[16];
+    return sqlite3_file_control(h, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file && file->pMethods
+        && file->pMethods->xFileSize(file, &size) == SQLITE_OK && size >= 16 && file->pMethods->xRead(file, head, 16, 0) == SQLITE_OK
+        && memcmp(head, kSqliteMagic, 16) == 0;
 }
 
 } // namespace
@@ -838,10 +842,10 @@ Database Database::open(const QString& path, const QString& connect, bool exclus
         raise(err::FileNotFound, path);
     if (!info.isReadable())
         raise(err::CannotOpen, path);
-    if (!hasSqliteHeader(path))
-        raise(err::UnrecognizedFormat, path);
 
     auto conn = std::make_shared<Connection>(openHandle(path, readOnly, false), info.absoluteFilePath());
+    if (!hasSqliteHeader(conn->handle()))
+        raise(err::UnrecognizedFormat, path);
     if (exclusive) {
         conn->execScript(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
         try {

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <sqlite3.h>
 #include <vector>
 
 namespace db::pages {
@@ -102,57 +104,94 @@ int pageSizeOfBytes(const unsigned char* bytes, qint64 size)
     return isPageSize(header) ? int(header) : 0;
 }
 
+// The pages of a file, each read when it is first asked for and kept for the File's life (a page's
+// bytes stay where page() gave them until the File goes): the check at open reads only the pages
+// of the indexes of a large file, each once. Read through the engine's own handle on the file when
+// the source is a connection (see PageSource), else through a descriptor of the File's own.
 class File {
 public:
-    explicit File(const QString& path) : file_(path)
+    explicit File(const PageSource& source)
     {
-        if (!file_.open(QIODevice::ReadOnly))
-            return;
-        size_ = file_.size();
+        if (source.connection()) {
+            sqlite3_file* handle = nullptr;
+            sqlite3_int64 size = 0;
+            if (sqlite3_file_control(source.connection(), "main", SQLITE_FCNTL_FILE_POINTER, &handle) != SQLITE_OK || !handle
+                || !handle->pMethods || handle->pMethods->xFileSize(handle, &size) != SQLITE_OK)
+                return;
+            engine_ = handle;
+            size_ = size;
+        } else {
+            file_ = std::make_unique<QFile>(source.path());
+            if (!file_->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+                return;
+            size_ = file_->size();
+        }
         if (size_ < 100)
             return;
-        // Mapped rather than read: the check at open reads every index of a large file.
-        bytes_ = file_.map(0, size_);
-        if (!bytes_) {
-            data_ = file_.readAll();
-            size_ = data_.size();
-            bytes_ = reinterpret_cast<const unsigned char*>(data_.constData());
-            if (size_ < 100)
-                return;
-        }
+        // The first pages at once: what tells the page size lies within them.
+        head_.resize(qsizetype(std::min<qint64>(size_, 65536)));
+        read(0, reinterpret_cast<unsigned char*>(head_.data()), head_.size());
+        const auto* head = reinterpret_cast<const unsigned char*>(head_.constData());
         // The header's page size, unless the pages say otherwise; the program's files use 4096.
-        if (const int read = pageSizeOfBytes(bytes_, size_))
-            pageSize_ = read;
-        usable_ = pageSize_ - bytes_[20];
+        told_ = pageSizeOfBytes(head, head_.size());
+        if (told_)
+            pageSize_ = told_;
+        usable_ = pageSize_ - head[20];
         if (usable_ < 480)
             usable_ = pageSize_;
+        // A file cut short reads as zeros past its end, as the engine reads it.
         pages_ = (size_ + pageSize_ - 1) / pageSize_;
-        if (pages_ * pageSize_ != size_) {
-            // A file cut short reads as zeros past its end, as the engine reads it.
-            if (data_.isEmpty())
-                data_ = QByteArray(reinterpret_cast<const char*>(bytes_), size_);
-            data_.append(QByteArray(pages_ * pageSize_ - size_, '\0'));
-            bytes_ = reinterpret_cast<const unsigned char*>(data_.constData());
-        }
+        held_.resize(size_t(pages_) + 1);
     }
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
     qint64 pages() const { return pages_; }
     int usable() const { return usable_; }
+    // The page size the pages tell (see pageSizeOfBytes); 0 when nothing looks like pages.
+    int told() const { return told_; }
     // Whether the bytes of a page up to end (an offset in the page) are all in the file: in a file
     // cut short, what lies past its end reads as zeros that nobody wrote.
     bool holds(qint64 number, quint64 end) const { return (number - 1) * pageSize_ + qint64(end) <= size_; }
-    const unsigned char* page(qint64 number) const { return bytes_ + (number - 1) * pageSize_; }
+    // The bytes of page number (1 to pages()).
+    const unsigned char* page(qint64 number) const
+    {
+        const qint64 at = (number - 1) * pageSize_;
+        if (at + pageSize_ <= head_.size())
+            return reinterpret_cast<const unsigned char*>(head_.constData()) + at;
+        std::unique_ptr<unsigned char[]>& held = held_[size_t(number)];
+        if (!held) {
+            held = std::make_unique_for_overwrite<unsigned char[]>(size_t(pageSize_));
+            read(at, held.get(), pageSize_);
+        }
+        return held.get();
+    }
     // Where the page's own header starts: after the file's header on the first page.
     static int headerAt(qint64 number) { return number == 1 ? 100 : 0; }
     unsigned char kind(qint64 number) const { return page(number)[headerAt(number)]; }
 
 private:
-    QFile file_;
-    QByteArray data_;                      // the file's bytes, where they are not mapped
-    const unsigned char* bytes_ = nullptr;
+    // Reads length bytes at offset into out; what lies past the end of the file, or cannot be
+    // read, reads as zeros.
+    void read(qint64 offset, unsigned char* out, qint64 length) const
+    {
+        const qint64 have = std::clamp<qint64>(size_ - offset, 0, length);
+        std::memset(out + have, 0, size_t(length - have));
+        bool done = have == 0;
+        if (!done && engine_)
+            done = engine_->pMethods->xRead(engine_, out, int(have), offset) == SQLITE_OK;
+        else if (!done)
+            done = file_->seek(offset) && file_->read(reinterpret_cast<char*>(out), have) == have;
+        if (!done)
+            std::memset(out, 0, size_t(have));
+    }
+
+    sqlite3_file* engine_ = nullptr;          // the connection's own handle on the file
+    std::unique_ptr<QFile> file_;             // else a descriptor of the File's own
+    QByteArray head_;                         // the first 64 KiB
+    mutable std::vector<std::unique_ptr<unsigned char[]>> held_;   // the pages read past them, by number
     qint64 size_ = 0;
+    int told_ = 0;
     int pageSize_ = 4096;
     int usable_ = 4096;
     qint64 pages_ = 0;
@@ -1033,13 +1072,9 @@ bool rowFits(const Row& row, const Table& table)
     return shapeFits(row, table) && valuesFit(row, table, false) && (!table.rule || table.rule(padded(row, table)));
 }
 
-int pageSizeOf(const QString& path)
+int pageSizeOf(const PageSource& source)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray bytes = f.read(65536);
-    return pageSizeOfBytes(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size());
+    return File(source).told();
 }
 
 QString textOf(const Value& value)
@@ -1064,16 +1099,16 @@ std::optional<QList<Value>> valuesOf(const QByteArray& bytes)
     return record.values();
 }
 
-QHash<QString, QList<Row>> readTables(const QString& path, const QList<Table>& tables, Findings* findings, const QSet<qint64>& damaged)
+QHash<QString, QList<Row>> readTables(const PageSource& source, const QList<Table>& tables, Findings* findings, const QSet<qint64>& damaged)
 {
     Findings scratch;
-    const File file(path);
+    const File file(source);
     if (file.pages() == 0)
         return {};
     return TableReader(file, tables, findings ? *findings : scratch, damaged).read();
 }
 
-QList<Row> readSchemaRows(const QString& path)
+QList<Row> readSchemaRows(const PageSource& source)
 {
     Table schema;
     schema.name = QStringLiteral("sqlite_master");
@@ -1084,7 +1119,7 @@ QList<Row> readSchemaRows(const QString& path)
         return kinds.contains(textOf(row.values.at(0))) && row.values.at(1).kind == Value::Text
             && row.values.at(3).kind == Value::Integer && (row.values.at(4).kind == Value::Text || row.values.at(4).kind == Value::Null);
     };
-    return readTables(path, {schema}).value(schema.name);
+    return readTables(source, {schema}).value(schema.name);
 }
 
 // ---------------------------------------------------------------- indexes
@@ -1158,9 +1193,9 @@ private:
 
 } // namespace
 
-bool indexesAgree(const QString& path, const QList<Index>& indexes, const QHash<QString, Digest>& expected)
+bool indexesAgree(const PageSource& source, const QList<Index>& indexes, const QHash<QString, Digest>& expected)
 {
-    const File file(path);
+    const File file(source);
     if (file.pages() == 0)
         return false;
     std::vector<char> met(size_t(file.pages()) + 1, 0);
@@ -1180,10 +1215,10 @@ bool indexesAgree(const QString& path, const QList<Index>& indexes, const QHash<
     return true;
 }
 
-QList<IndexEntries> readIndexes(const QString& path, const QList<Index>& indexes)
+QList<IndexEntries> readIndexes(const PageSource& source, const QList<Index>& indexes)
 {
     QList<IndexEntries> out;
-    const File file(path);
+    const File file(source);
     for (const Index& index : indexes) {
         std::vector<char> met(size_t(file.pages()) + 1, 0);
         IndexEntries read;

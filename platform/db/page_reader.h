@@ -28,7 +28,27 @@
 #include <functional>
 #include <optional>
 
+struct sqlite3;
+
 namespace db::pages {
+
+// Where the pages are read from: a file by its path, or the main database of a connection, read
+// through the engine's own handle on its file. Closing any descriptor of a file drops every lock
+// the process holds on it (POSIX locks belong to the process, not to the descriptor): the pages of
+// a file that a connection has open are read through that connection, never through a descriptor
+// of their own. Through a connection they are read as the engine reads them, a database it holds
+// in memory included. A path is for a file no connection of the process has open.
+class PageSource {
+public:
+    PageSource(const QString& path) : path_(path) {}
+    explicit PageSource(sqlite3* connection) : connection_(connection) {}
+    const QString& path() const { return path_; }
+    sqlite3* connection() const { return connection_; }
+
+private:
+    QString path_;
+    sqlite3* connection_ = nullptr;
+};
 
 struct Value {
     enum Kind { Null, Integer, Real, Text, Blob };
@@ -123,16 +143,16 @@ struct Findings {
 // file is no row. Of the cells that claim the same number, the one in its place is the row.
 // findings, when given, receives what else the pages tell; damaged names pages found damaged
 // otherwise (by the engine's own check), whose rows are then doubtful too.
-QHash<QString, QList<Row>> readTables(const QString& path, const QList<Table>& tables, Findings* findings = nullptr,
+QHash<QString, QList<Row>> readTables(const PageSource& source, const QList<Table>& tables, Findings* findings = nullptr,
                                       const QSet<qint64>& damaged = {});
 
 // The definitions of the table of tables ("type", "name", "tbl_name", "rootpage", "sql") found on
 // its pages when its first page is broken: rows of pages that look like it.
-QList<Row> readSchemaRows(const QString& path);
+QList<Row> readSchemaRows(const PageSource& source);
 
 // The page size of a file as its pages tell it: the header's, unless the pages say it is another
 // (a damaged header); 0 when nothing in the file looks like pages.
-int pageSizeOf(const QString& path);
+int pageSizeOf(const PageSource& source);
 
 // An index of a table.
 struct Index {
@@ -178,7 +198,7 @@ struct Digest {
 // the engine makes their entries), each in its place in the index's order, on pages of an index's
 // tree that belong to no other tree. An index that disagrees with its table gives wrong answers
 // (rows not found, rows found twice, rows of another) though the engine reads it without an error.
-bool indexesAgree(const QString& path, const QList<Index>& indexes, const QHash<QString, Digest>& expected);
+bool indexesAgree(const PageSource& source, const QList<Index>& indexes, const QHash<QString, Digest>& expected);
 
 // The entries of an index as its pages hold them.
 struct IndexEntries {
@@ -196,7 +216,7 @@ struct IndexEntries {
 // For each index, its entries. The page of another index of entries of the same kind in the place
 // of one of its own reads as entries of the index: whose rows they are is for the caller to judge
 // (the same values make the same record), and such a page is seldom in the index's order.
-QList<IndexEntries> readIndexes(const QString& path, const QList<Index>& indexes);
+QList<IndexEntries> readIndexes(const PageSource& source, const QList<Index>& indexes);
 
 // The EntryHash of an index entry's record; none when it is no record.
 std::optional<quint64> entryHash(const QByteArray& record);

@@ -377,11 +377,11 @@ void sortObjects(QList<Object>& objects)
 
 // The definitions found on the pages of a table of tables that cannot be read any more, and the
 // first page of every table and index they name (by name in lower case).
-QList<Object> schemaFromPages(const QString& path, QHash<QString, qint64>* roots)
+QList<Object> schemaFromPages(const pages::PageSource& source, QHash<QString, qint64>* roots)
 {
     QList<Object> objects;
     QSet<QString> names;
-    for (const pages::Row& r : pages::readSchemaRows(path)) {
+    for (const pages::Row& r : pages::readSchemaRows(source)) {
         Object o{pages::textOf(r.values.at(0)), pages::textOf(r.values.at(1)), pages::textOf(r.values.at(2)),
                  pages::textOf(r.values.at(4)), r.values.at(3).integer};
         if (!roots->contains(o.name.toLower()))
@@ -650,7 +650,7 @@ Definitions readDefinitions(Source& source)
         // The table of tables cannot be read: its rows are looked for on the pages themselves.
         source.schemaRead = false;
         d.roots.clear();
-        found = schemaFromPages(source.path, &d.roots);
+        found = schemaFromPages(pages::PageSource(source.conn->handle()), &d.roots);
     }
     // Whose file it is: its table of tables names the table of the program's marks; where that
     // definition is lost with a page of the table of tables, the marks themselves tell (later).
@@ -896,7 +896,7 @@ Damage findDamage(Source& source, const Definitions& defs)
     // the engine would read of a table from a page of another table's rows put in the place of one
     // of its own (those rows are not the table's), and which pages of a table are damaged.
     pages::Findings findings;
-    const QHash<QString, QList<pages::Row>> onPages = pages::readTables(source.path, shapes, &findings, named);
+    const QHash<QString, QList<pages::Row>> onPages = pages::readTables(pages::PageSource(source.conn->handle()), shapes, &findings, named);
     for (const pages::Row& r : onPages.value(QStringLiteral("sqlite_sequence")))
         damage.counters[pages::textOf(r.values.at(0))] = std::max(damage.counters.value(pages::textOf(r.values.at(0))), r.values.at(1).integer);
     QSet<QString> namedTables;
@@ -916,7 +916,7 @@ Damage findDamage(Source& source, const Definitions& defs)
         QList<pages::Index> indexes;
         for (const IndexFound& index : t.indexes)
             indexes << index.index;
-        const QList<pages::IndexEntries> read = pages::readIndexes(source.path, indexes);
+        const QList<pages::IndexEntries> read = pages::readIndexes(pages::PageSource(source.conn->handle()), indexes);
         for (int i = 0; i < t.indexes.size(); ++i) {
             IndexFound& index = t.indexes[i];
             index.entries = read.at(i);
@@ -1056,7 +1056,11 @@ bool salvageTable(Source& source, TableRows& rows, const TableSize& size)
     qint64 highest = size.highest;
     for (const TableSize::Held& index : size.indexes)
         highest = std::max(highest, highestOf(index.entries->rows));
-    const qint64 last = std::max<qint64>(frontier, 0) + source.pageCount * kRowsPerPage;
+    // A damaged number can be as high as numbers go: the sums stop at the highest number there is.
+    const qint64 most = std::numeric_limits<qint64>::max();
+    const qint64 span = source.pageCount > most / kRowsPerPage ? most : source.pageCount * kRowsPerPage;
+    const qint64 from = std::max<qint64>(frontier, 0);
+    const qint64 last = from > most - span ? most : from + span;
     const qint64 bound = std::min(highest, last);
     std::unique_ptr<Statement> lookup;
     try {
@@ -1065,7 +1069,9 @@ bool salvageTable(Source& source, TableRows& rows, const TableSize& size)
         return false;
     }
     qint64 misses = 0;
-    for (qint64 id = std::max<qint64>(frontier, 0) + 1; id <= last && (id <= bound || misses < kProbeSpan); ++id) {
+    // id is the number looked up last: the next one is looked up only while it is within last.
+    for (qint64 id = from; id < last && (id < bound || misses < kProbeSpan);) {
+        ++id;
         source.renew();
         try {
             sqlite3_reset(lookup->get());
@@ -1568,7 +1574,7 @@ bool indexesAgree(Connection& conn)
             }
             indexes << t->indexes;
         }
-        return pages::indexesAgree(conn.path(), indexes, expected);
+        return pages::indexesAgree(pages::PageSource(conn.handle()), indexes, expected);
     };
     try {
         const bool agree = check();

@@ -4,6 +4,7 @@
 #include "core/frm_config_p.h"
 #include "core/main_startup.h"
 #include "core/mdi_menu.h"
+#include "core/repair_notice.h"
 #include "platform/db/database.h"
 #include "platform/system/app_info.h"
 #include "platform/system/end.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QScopeGuard>
 #include <QThread>
 #include <atomic>
 #include <mutex>
@@ -141,6 +143,60 @@ void userRowsAsBefore(const QMap<QString, support::corpus::Rows>& before, const 
     for (const QString& table : support::corpus::userTables())
         QCOMPARE(after.value(table), before.value(table));
 }
+
+// A worksheet file of 10 taxpayers with a sector of a worksheet page torn; on what is left of the
+// page, one document's supplier tax id had a digit changed (changed receives it): a text the
+// column takes, but no tax id the forms would save.
+void tearPageWithARowTheFormsRefuse(const QString& path, QString* changed)
+{
+    support::corpus::buildWorksheetFile(path, 10, 20, 7u);
+    const QList<qint64> leaves = support::corpus::pagesOf(path, QStringLiteral("name = 'Planilla_Det' AND pagetype = 'leaf'"));
+    const qint64 leaf = leaves.at(leaves.size() / 2);
+    // A document of that page whose supplier's tax id lies far from the page's end.
+    const QString supplier = support::plainQuery(path, QStringLiteral("SELECT Provee FROM Planilla_Det WHERE Secuencia = "
+                                                                      "(SELECT max(Secuencia) FROM Planilla_Det)"));
+    QByteArray bytes = bytesOf(path);
+    const qsizetype start = (leaf - 1) * 4096;
+    QByteArray page = bytes.mid(start, 4096);
+    qsizetype at = -1;
+    for (qsizetype i = page.indexOf(supplier.toLatin1()); i >= 0; i = page.indexOf(supplier.toLatin1(), i + 1))
+        if (i < 4096 - 1024)
+            at = i;
+    if (at < 0) {
+        // Any supplier on the page far from its end.
+        const QString any = support::plainQuery(path, QStringLiteral("SELECT group_concat(Provee, '|') FROM Planilla_Det"));
+        for (const QString& nit : any.split(QLatin1Char('|')))
+            if (const qsizetype i = page.indexOf(nit.toLatin1()); at < 0 && i >= 0 && i < 4096 - 1024)
+                at = i;
+    }
+    QVERIFY(at > 0);
+    const QByteArray nit = page.mid(at, 7);
+    QVERIFY(Biblio::ValidaNit(QString::fromLatin1(nit)));
+    page[at] = char(nit.at(0) == '9' ? '1' : nit.at(0) + 1);
+    QVERIFY(!Biblio::ValidaNit(QString::fromLatin1(page.mid(at, 7))));
+    *changed = QString::fromLatin1(page.mid(at, 7));
+    page.replace(4096 - 512, 512, QByteArray(512, '\0'));
+    bytes.replace(start, 4096, page);
+    writeBytes(path, bytes);
+    QCOMPARE(support::plainQuery(path, QStringLiteral("SELECT count(*) FROM Planilla_Det WHERE Provee = '%1'").arg(*changed)), QStringLiteral("1"));
+}
+
+// Ends the program while a message box is on screen, once look has looked at what stands then:
+// the user's answer never comes (the program killed, the power cut).
+class EndWhileShown : public support::ScriptedDialogs {
+public:
+    explicit EndWhileShown(std::function<void()> look) : look_(std::move(look)) {}
+    int msgBox(const QString& prompt, int style, const QString& title, int helpContext) override
+    {
+        ScriptedDialogs::msgBox(prompt, style, title, helpContext);
+        look_();
+        sys::End();
+        return 0;
+    }
+
+private:
+    std::function<void()> look_;
+};
 } // namespace
 
 class TestMainStartup : public QObject {
@@ -197,6 +253,8 @@ private slots:
     void rowChangedByDamageNamesTheWorksheetsToCheck();
     void rowOnATornPageThatTheFormsWouldRefuseIsLeftOut();
     void repairStoppedBeforeItsNoticeIsToldAtTheNextStart();
+    void programEndedWhileTheNoticeShowsTellsItAgain();
+    void repairFromTheDialogBeforeStartUpKeepsTheFormsChecks();
     void repairThatLostRowsSaysSoAfterStartUp_data();
     void repairThatLostRowsSaysSoAfterStartUp();
     void pageOfAnotherTableWhereTheMarksWereIsMended_data();
@@ -755,6 +813,73 @@ void TestMainStartup::repairStoppedBeforeItsNoticeIsToldAtTheNextStart()
     QVERIFY(MDIMenu::instance() && MDIMenu::instance()->isVisible());
 }
 
+// The program ends while the notice of a repair is on screen: the repaired file still holds the
+// report then, and the next start tells it again.
+void TestMainStartup::programEndedWhileTheNoticeShowsTellsItAgain()
+{
+    support::TestDatabase t;
+    damageTable(t.path(), QStringLiteral("Gastos"));
+    store(QStringLiteral("DataBase"), t.path());
+    store(QStringLiteral("DefaultPer"), QStringLiteral("4"));
+    const QString told = QStringLiteral(" Su base de datos estaba dañada y fue reparada");
+    const QString stored = QStringLiteral("SELECT count(*) FROM zal_sistema WHERE clave = 'reparacion'");
+    QString storedWhileShown;
+    {
+        EndWhileShown dialogs([&] { storedWhileShown = support::plainQuery(t.path(), stored); });
+        dialogs.expectMsgBox(ui::vbOK);
+        QVERIFY(runMain());
+        QCOMPARE(dialogs.calls().size(), 1);
+        QVERIFY(dialogs.calls().first().prompt.startsWith(told));
+    }
+    QCOMPARE(storedWhileShown, QStringLiteral("1"));
+    if (MDIMenu* menu = MDIMenu::instance()) {
+        menu->Unload();
+        delete menu;
+    }
+    {
+        support::ScriptedDialogs dialogs;
+        dialogs.expectMsgBox(ui::vbOK);
+        QVERIFY(!runMain());
+        QCOMPARE(dialogs.calls().size(), 1);
+        QVERIFY(dialogs.calls().first().prompt.startsWith(told));
+    }
+    QCOMPARE(support::plainQuery(t.path(), stored), QStringLiteral("0"));
+}
+
+// No database is configured yet, and the file chosen in the database dialog, the first thing the
+// start-up shows, is damaged: the dialog's repair judges the rows of damaged pages with the forms'
+// checks too, and leaves out the document whose supplier's tax id no form would save.
+void TestMainStartup::repairFromTheDialogBeforeStartUpKeepsTheFormsChecks()
+{
+    // As in a process whose start-up has not handed the forms' checks to the repair yet.
+    db::setRowRule(QStringLiteral("Planilla_Det"), [](const QVariantHash&) { return true; });
+    const auto restore = qScopeGuard([] { Biblio::setRepairRules(); });
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("eko.mdb"));
+    QString changed;
+    tearPageWithARowTheFormsRefuse(path, &changed);
+    if (QTest::currentTestFailed())
+        return;
+    store(QStringLiteral("DefaultPer"), QStringLiteral("5"));
+    support::ScriptedDialogs dialogs;
+    dialogs.expectMsgBox(kInfoConfigure, ui::vbOK);
+    dialogs.expectOpenFile(path);
+    dialogs.expectMsgBox(ui::vbOK);   // the notice of the repair
+    support::ScopedModalRunner runner([this](ui::Form& f) {
+        ++modalShows_;
+        auto& dialog = static_cast<frmConfigBase&>(f);
+        dialog.cmdBrowse_Click();
+        dialog.cmdGrabar_Click();
+        f.Unload();
+    });
+    QVERIFY(!runMain());
+    QCOMPARE(modalShows_, 1);
+    QCOMPARE(setting(QStringLiteral("DataBase")), path);
+    QVERIFY2(dialogs.calls().value(2).prompt.contains(QStringLiteral(" de la tabla Planilla_Det\n Estas filas se leyeron de partes dañadas")),
+             qPrintable(dialogs.calls().value(2).prompt));
+    QCOMPARE(support::plainQuery(path, QStringLiteral("SELECT count(*) FROM Planilla_Det WHERE Provee = '%1'").arg(changed)), QStringLiteral("0"));
+}
+
 // A sector of a worksheet page is torn; on what is left of the page, one document's supplier tax
 // id had a digit changed: a text the column takes, but no tax id the forms would save. That row
 // is left out and told lost (the backup keeps it); the page's other rows are kept and told in doubt.
@@ -762,36 +887,10 @@ void TestMainStartup::rowOnATornPageThatTheFormsWouldRefuseIsLeftOut()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("eko.mdb"));
-    support::corpus::buildWorksheetFile(path, 10, 20, 7u);
-    const QList<qint64> leaves = support::corpus::pagesOf(path, QStringLiteral("name = 'Planilla_Det' AND pagetype = 'leaf'"));
-    const qint64 leaf = leaves.at(leaves.size() / 2);
-    // A document of that page whose supplier's tax id lies far from the page's end.
-    const QString supplier = support::plainQuery(path, QStringLiteral("SELECT Provee FROM Planilla_Det WHERE Secuencia = "
-                                                                      "(SELECT max(Secuencia) FROM Planilla_Det)"));
-    QByteArray bytes = bytesOf(path);
-    const qsizetype start = (leaf - 1) * 4096;
-    QByteArray page = bytes.mid(start, 4096);
-    qsizetype at = -1;
-    for (qsizetype i = page.indexOf(supplier.toLatin1()); i >= 0; i = page.indexOf(supplier.toLatin1(), i + 1))
-        if (i < 4096 - 1024)
-            at = i;
-    if (at < 0) {
-        // Any supplier on the page far from its end.
-        const QString any = support::plainQuery(path, QStringLiteral("SELECT group_concat(Provee, '|') FROM Planilla_Det"));
-        for (const QString& nit : any.split(QLatin1Char('|')))
-            if (const qsizetype i = page.indexOf(nit.toLatin1()); at < 0 && i >= 0 && i < 4096 - 1024)
-                at = i;
-    }
-    QVERIFY(at > 0);
-    const QByteArray nit = page.mid(at, 7);
-    QVERIFY(Biblio::ValidaNit(QString::fromLatin1(nit)));
-    page[at] = char(nit.at(0) == '9' ? '1' : nit.at(0) + 1);
-    QVERIFY(!Biblio::ValidaNit(QString::fromLatin1(page.mid(at, 7))));
-    const QString changed = QString::fromLatin1(page.mid(at, 7));
-    page.replace(4096 - 512, 512, QByteArray(512, '\0'));
-    bytes.replace(start, 4096, page);
-    writeBytes(path, bytes);
-    QCOMPARE(support::plainQuery(path, QStringLiteral("SELECT count(*) FROM Planilla_Det WHERE Provee = '%1'").arg(changed)), QStringLiteral("1"));
+    QString changed;
+    tearPageWithARowTheFormsRefuse(path, &changed);
+    if (QTest::currentTestFailed())
+        return;
     store(QStringLiteral("DataBase"), path);
     store(QStringLiteral("DefaultPer"), QStringLiteral("5"));
     support::ScriptedDialogs dialogs;

@@ -1,15 +1,19 @@
 // What only separate processes show: copies started at the same moment (exactly one runs, the
 // others reach it, wherever the lock is kept), copies started in different environments (a later
-// one finds the running one), a copy that died (its lock is taken over), and
-// ending the program after the help window was opened (the process ends cleanly, with the code it
-// was given).
+// one finds the running one), a copy that died (its lock is taken over), ending the program after
+// the help window was opened (the process ends cleanly, with the code it was given), and a
+// database file opened exclusively (no other process writes it while it stands).
+#include "platform/db/database.h"
+#include "platform/db/db_error.h"
 #include "platform/system/end.h"
 #include "platform/system/help.h"
+#include "support/support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
@@ -104,6 +108,16 @@ QString endRunningCopy(QProcess& p)
     return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
 }
 
+// What another process gets when it tries to write a database file: "written", "locked" or
+// "failed N".
+QString writeFromAnotherProcess(const QString& path)
+{
+    auto p = startProbe({QStringLiteral("write"), path});
+    const QString line = firstLine(*p);
+    p->waitForFinished(30000);
+    return line;
+}
+
 } // namespace
 
 class TestProcesses : public QObject {
@@ -120,6 +134,8 @@ private slots:
     void withoutATemporaryFolderTheCacheFolderKeepsTheLock();
     void endAfterHelpWindowEndsCleanly();
     void endRunsEachCleanupOnceLatestFirst();
+    void exclusiveOpenKeepsOtherProcessesFromWriting_data();
+    void exclusiveOpenKeepsOtherProcessesFromWriting();
 };
 
 void TestProcesses::copiesStartedTogetherLeaveOneRunning_data()
@@ -361,6 +377,34 @@ void TestProcesses::endRunsEachCleanupOnceLatestFirst()
     QVERIFY(sys::HelpViewer::instance().isOpen());
     sys::HelpViewer::instance().close();
     sys::setEndHook({});
+}
+
+void TestProcesses::exclusiveOpenKeepsOtherProcessesFromWriting_data()
+{
+    QTest::addColumn<bool>("secondOpen");   // the file is opened again in this process while the first open stands
+    QTest::newRow("after the check at open") << false;
+    QTest::newRow("after a second open in this process, refused") << true;
+}
+
+// Closing any descriptor of a file drops every lock the process holds on it: neither the check at
+// open (which reads the file's pages) nor a further open of the file may let another process in
+// while an exclusive open of it stands.
+void TestProcesses::exclusiveOpenKeepsOtherProcessesFromWriting()
+{
+    QFETCH(bool, secondOpen);
+    const QString connect = QStringLiteral(";pwd=MIRVOSK");
+    support::TestDatabase t;
+    QCOMPARE(writeFromAnotherProcess(t.path()), QStringLiteral("written"));
+    db::Database held = db::Database::open(t.path(), connect, true);
+    if (secondOpen) {
+        db::setLockTimeout(100);
+        const auto restore = qScopeGuard([] { db::setLockTimeout(2000); });
+        QCOMPARE(support::dbErrorOf([&] { db::Database::open(t.path(), connect); }), int(db::err::FileInUse));
+    }
+    QCOMPARE(writeFromAnotherProcess(t.path()), QStringLiteral("locked"));
+    QVERIFY(held.isOpen());
+    held.close();
+    QCOMPARE(writeFromAnotherProcess(t.path()), QStringLiteral("written"));
 }
 
 QTEST_MAIN(TestProcesses)

@@ -312,6 +312,7 @@ private slots:
     void textNoFormWritesOnASoundPageIsKeptInDoubt_data();
     void textNoFormWritesOnASoundPageIsKeptInDoubt();
     void secondRepairKeepsTheFirstsReport();
+    void rowNumberedAsHighAsNumbersGo();
 };
 
 void TestRepair::brokenPageLosesOnlyItsRows_data()
@@ -1175,6 +1176,39 @@ void TestRepair::secondRepairKeepsTheFirstsReport()
     QCOMPARE(lossOf(reports.at(0).losses, QStringLiteral("Planilla_Det")), first);
     QCOMPARE(lossOf(reports.at(1).losses, QStringLiteral("Planilla_Det")), second);
     QCOMPARE(reports.at(1).losses.size(), 1);
+}
+
+// A document numbered as high as numbers go (a plain insert of the highest number there is), and
+// a copy of its page put in the place of a page of the worksheet's middle: the engine reads that
+// highest number before numbers below it. The repair ends all the same, keeps every row of the
+// sound pages, that one included, and tells the rows of the page written over as lost.
+void TestRepair::rowNumberedAsHighAsNumbersGo()
+{
+    support::TestDatabase t;
+    fillWorksheets(t);
+    const QString highest = QStringLiteral("9223372036854775807");
+    t.exec(QStringLiteral("INSERT INTO Planilla_Det (Secuencia, Enc, Provee, Tipo, Serie, NoDoc, Fecha, Gasto, Monto) "
+                          "VALUES (%1, 1, '500001', 'F', 'SERIE-1', 'DOCUMENTO-1', 37000, 3, 1.25)").arg(highest));
+    const auto before = rowCounts(t.path());
+    // The worksheet's leaves in the order of their numbers: the last one holds the highest.
+    const QString leaf = QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'Planilla_Det' AND pagetype = 'leaf' ORDER BY path LIMIT 1 OFFSET %1");
+    const qint64 leaves = scalar(t.path(), QStringLiteral("SELECT count(*) FROM dbstat WHERE name = 'Planilla_Det' AND pagetype = 'leaf'"));
+    QVERIFY(leaves > 4);
+    const qint64 middle = scalar(t.path(), leaf.arg(leaves / 2));
+    const qint64 rowsOnPage = scalar(t.path(), QStringLiteral("SELECT ncell FROM dbstat WHERE pageno = %1").arg(middle));
+    QCOMPARE(scalar(t.path(), QStringLiteral("SELECT count(*) FROM Planilla_Det WHERE Secuencia = %1").arg(highest)), 1);
+    support::corpus::copyPage(t.path(), scalar(t.path(), leaf.arg(leaves - 1)), middle);
+    QCOMPARE(support::dbErrorOf([&] { Database::open(t.path(), kConnect); }), int(err::Corrupt));
+
+    QList<RepairLoss> losses;
+    QCOMPARE(support::dbErrorOf([&] { repairDatabase(t.path(), &losses, kConnect); }), 0);
+    QVERIFY(Database::open(t.path(), kConnect).isOpen());
+    const auto after = rowCounts(t.path());
+    QCOMPARE(after[QStringLiteral("Planilla_Det")], before[QStringLiteral("Planilla_Det")] - rowsOnPage);
+    QCOMPARE(scalar(t.path(), QStringLiteral("SELECT count(*) FROM Planilla_Det WHERE Secuencia = %1").arg(highest)), 1);
+    QVERIFY(lossOf(losses, QStringLiteral("Planilla_Det")) >= rowsOnPage);
+    for (const QString& table : {QStringLiteral("Contribuyentes"), QStringLiteral("Planilla_Enc"), QStringLiteral("Periodos"), QStringLiteral("Gastos")})
+        QCOMPARE(after[table], before[table]);
 }
 
 QTEST_MAIN(TestRepair)

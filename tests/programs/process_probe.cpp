@@ -7,14 +7,20 @@
 //                                 printing "requests N" (restore requests it took).
 //   process_probe help-end FILE   opens the help window on FILE and ends the program the way the
 //                                 fatal start-up paths do (End with code 3).
+//   process_probe write FILE      tries to write a row of the marks' table of the database FILE,
+//                                 waiting a moment at most for the file's locks, and prints
+//                                 "written", "locked" (another process holds the file) or
+//                                 "failed N" (the engine's code).
 #include "platform/system/end.h"
 #include "platform/system/help.h"
 #include "platform/system/single_instance.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
+#include <sqlite3.h>
 #include <unistd.h>
 
 int main(int argc, char** argv)
@@ -58,6 +64,23 @@ int main(int argc, char** argv)
         sys::HelpViewer::instance().showContents();
         QTimer::singleShot(0, [] { sys::End(3); });
         return app.exec();
+    }
+    if (args.at(1) == QLatin1String("write")) {
+        sqlite3* h = nullptr;
+        int rc = sqlite3_open_v2(QFile::encodeName(args.at(2)).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(h, 200);
+            rc = sqlite3_exec(h, "INSERT OR REPLACE INTO zal_sistema (clave, valor) VALUES ('sonda', 'escrita')", nullptr, nullptr, nullptr);
+        }
+        sqlite3_close_v2(h);
+        if (rc == SQLITE_OK)
+            std::printf("written\n");
+        else if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
+            std::printf("locked\n");
+        else
+            std::printf("failed %d\n", rc);
+        std::fflush(stdout);
+        return 0;
     }
     return 2;
 }
