@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QBoxLayout>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QStyle>
@@ -137,6 +138,12 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), model_(new GridModel(this)
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setStretchLastSection(true);   // the last column takes the spare width
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DBGrid::headClick);
+    // Rows read anew (a refresh, a requery, a record added or deleted) or columns changed: the
+    // key columns are measured again at the next fit.
+    const auto rowsRead = [this] { keysMeasured_ = false; };
+    connect(model_, &QAbstractItemModel::modelReset, this, rowsRead);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, rowsRead);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, rowsRead);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
         if (!syncing_ && current.isValid())
             moveRecordsetTo(current.row());
@@ -273,8 +280,39 @@ void DBGrid::showEvent(QShowEvent* event)
 void DBGrid::setKeyColumns(const QList<int>& columns)
 {
     keyColumns_ = columns;
+    keysMeasured_ = false;
     if (autoResize_)
         fitColumns();
+}
+
+int DBGrid::cellWidth(int row, int column) const
+{
+    // A cell's text with the margins the view draws around it, and the grid line.
+    const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 2;
+    return fontMetrics().horizontalAdvance(model_->data(model_->index(row, column), Qt::DisplayRole).toString()) + padding;
+}
+
+void DBGrid::measureKeyColumns()
+{
+    // Every row: a key's values are short, and each must show whole wherever the user scrolls to.
+    keyWidths_.clear();
+    const int rows = model_->rowCount();
+    for (const int c : keyColumns_) {
+        if (c < 0 || c >= model_->columnCount())
+            continue;
+        int width = 0;
+        for (int r = 0; r < rows; ++r)
+            width = qMax(width, cellWidth(r, c));
+        keyWidths_.insert(c, width);
+    }
+    keysMeasured_ = true;
+}
+
+void DBGrid::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        keysMeasured_ = false;
 }
 
 void DBGrid::fitColumns()
@@ -283,27 +321,27 @@ void DBGrid::fitColumns()
     const int columns = model_->columnCount();
     if (columns == 0 || !isVisible())
         return;
-    // The rows measured: those in view and a few below them, so that a long worksheet costs no
-    // more to fit than a short one; a key column is measured on every row, as its values are
-    // short and each must show whole wherever the user scrolls to.
+    // Key columns are measured on every row, once for each reading of the rows (a resize reads
+    // nothing); the others on the rows in view and a few below them, so that a long worksheet
+    // costs no more to fit than a short one.
+    if (!keysMeasured_)
+        measureKeyColumns();
     constexpr int kRowsBeyondView = 20;
     const int rows = model_->rowCount();
     const int first = qMax(0, rowAt(0));
     int last = rowAt(viewport()->height() - 1);
     last = qMin(rows - 1, (last < 0 ? rows - 1 : last) + kRowsBeyondView);
-    // A cell's text with the margins the view draws around it, and the grid line.
-    const QFontMetrics metrics(font());
-    const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 2;
     QList<int> wanted(columns), least(columns);
     for (int c = 0; c < columns; ++c) {
-        const bool key = keyColumns_.contains(c);
         least[c] = horizontalHeader()->sectionSizeHint(c);
+        if (const auto key = keyWidths_.constFind(c); key != keyWidths_.constEnd()) {
+            wanted[c] = least[c] = qMax(least[c], *key);   // a key column gives up nothing
+            continue;
+        }
         int width = least[c];
-        for (int r = key ? 0 : first; r <= (key ? rows - 1 : last); ++r)
-            width = qMax(width, metrics.horizontalAdvance(model_->data(model_->index(r, c), Qt::DisplayRole).toString()) + padding);
+        for (int r = first; r <= last; ++r)
+            width = qMax(width, cellWidth(r, c));
         wanted[c] = width;
-        if (key)
-            least[c] = width;   // a key column gives up nothing
     }
     // Too wide for the grid: the widest columns give up width (never below their headings)
     // until the columns fit; the columns that fit keep their whole contents. When not even the

@@ -11,7 +11,8 @@
 // moves the record set there, and every move of the record set (a lookup, a walk, a requery, a
 // new record set after a Refresh) moves the highlight once the program is idle again. A double
 // click first makes the row under the mouse the current record, so the double-click handler
-// always reads the row that was clicked.
+// always reads the row that was clicked; the form's event filter sees to it that a double click
+// chooses its row and runs the handler together or does neither (see ui::Form).
 //
 // The grid is a view over the record set's rows: only the cells on screen are read and formatted,
 // so a long worksheet costs no more to show than a short one. It fills itself again on every
@@ -19,6 +20,7 @@
 // anew. It is read-only: records are changed through the forms' boxes, never typed into the grid.
 #include "platform/db/database.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QTableView>
 #include <QVariant>
@@ -59,7 +61,8 @@ public:
     void setAutoResize(bool autoResize) { autoResize_ = autoResize; }
     bool autoResize() const { return autoResize_; }
     // Columns that never give up width (a catalogue's tax id): their longest value shows whole,
-    // measured on every row. For short values only.
+    // measured on every row once each time the rows are read (a refresh, a requery, a record
+    // added or deleted), not on a resize. For short values only.
     void setKeyColumns(const QList<int>& columns);
 
     // Reads the record set again (what a Refresh of the data control does).
@@ -84,9 +87,12 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void fitColumns();
+    void measureKeyColumns();
+    int cellWidth(int row, int column) const;
     void watch(const db::Recordset& rs);
     void unwatch();
     void recordsetChanged(db::Recordset::Change change);
@@ -106,6 +112,8 @@ private:
     bool syncPending_ = false;
     bool autoResize_ = true;
     QList<int> keyColumns_;
+    QHash<int, int> keyWidths_;   // the widest cell of each key column, over every row
+    bool keysMeasured_ = false;   // keyWidths_ holds the rows as last read
 };
 
 } // namespace ui

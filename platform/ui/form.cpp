@@ -566,7 +566,7 @@ protected:
         case QEvent::Shortcut:
             return !admits(static_cast<QWidget*>(watched), Input::AccessKey);
         case QEvent::MouseButtonPress:
-            return !admits(static_cast<QWidget*>(watched), Input::Press);
+            return routePress(static_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event));
         case QEvent::MouseButtonRelease:
             return routeMouse(static_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event), Input::Release);
         case QEvent::MouseButtonDblClick:
@@ -603,8 +603,9 @@ private:
         return field_ && (field_ == control || control->isAncestorOf(field_));
     }
 
-    // The wheel over these only moves what is in view: the rows of a grid or a list, a scroll
-    // area's contents, the pages of a tab bar. What they hold and what they show as chosen stay.
+    // The wheel acts on these wherever the focus is, and gives them no focus. A grid, a list and
+    // a scroll area only move what is in view (their rows, their contents): what they hold and
+    // what they show as chosen stay. A tab bar turns its page, one tab a notch.
     static bool scrolls(QWidget* control)
     {
         return qobject_cast<QAbstractScrollArea*>(control) || qobject_cast<QScrollBar*>(control)
@@ -618,10 +619,11 @@ private:
     //   of that move run (the field left, the control's own guard) and may send the focus
     //   elsewhere, and then the input does nothing more: no list opens, no button acts, no row
     //   is chosen. Each leaving handler in a chain thus takes a press of its own.
-    // - A release and a double click (the second press) act where the focus is, so they do what
-    //   their press did.
+    // - A release acts where the focus is, so it does what its press did.
+    // - A double click is the second press of its click: it brings the focus as a press does and
+    //   acts only when the focus stays in its control, and then it acts whole (see routeMouse).
     // - The wheel never moves the focus: over the control the focus is in, it acts; over another
-    //   it changes nothing, though what scrolls scrolls.
+    //   it changes nothing, though what scrolls scrolls and a tab bar turns its page.
     // A control that does not take the focus the way the input comes (a tool button that takes
     // no click focus, a tab bar) acts as it always does.
     bool admits(QWidget* target, Input input)
@@ -652,12 +654,50 @@ private:
         return true;
     }
 
+    // A press the control may not act on is kept from it; the double click that may follow is
+    // told so (see routeMouse).
+    bool routePress(QWidget* watched, QMouseEvent* press)
+    {
+        const bool admitted = admits(watched, Input::Press);
+        notePress(admitted ? nullptr : watched, press->button());
+        return !admitted;
+    }
+
+    void notePress(QWidget* passedOver, Qt::MouseButton button)
+    {
+        pressPassedOver_ = passedOver;
+        pressPassedOverButton_ = button;
+    }
+
     // A release is a click and a double click a double click for widgets without such signals
     // (a label, a text box); a press is neither.
+    // A double click is the second press of its click: Qt has brought the focus with it as with
+    // any press, and the field left may have sent the focus elsewhere again (each leaving handler
+    // takes a press of its own), and then it does nothing. When it does reach its control but
+    // the first press did not (that press went to a leaving handler), the control is given the
+    // press it missed first: a double click acts whole or not at all, so a grid's double click
+    // chooses the row under the mouse and runs the form's double-click handler on it, never only
+    // the one or the other.
     bool routeMouse(QWidget* watched, QMouseEvent* mouse, Input input)
     {
-        if (!admits(watched, input))
+        if (!admits(watched, input)) {
+            if (input == Input::DoubleClick)
+                notePress(watched, mouse->button());
             return true;
+        }
+        if (input == Input::DoubleClick) {
+            const bool missedItsPress = pressPassedOver_ == watched && pressPassedOverButton_ == mouse->button();
+            notePress(nullptr, mouse->button());
+            if (missedItsPress) {
+                QPointer<QWidget> target = watched;
+                QMouseEvent press(QEvent::MouseButtonPress, mouse->position(), mouse->scenePosition(),
+                                  mouse->globalPosition(), mouse->button(), mouse->buttons(), mouse->modifiers(),
+                                  mouse->pointingDevice());
+                QCoreApplication::sendEvent(watched, &press);
+                if (!target || !admits(target, input))
+                    return true;
+            }
+        }
         const auto it = routes_.constFind(watched);
         if (it == routes_.constEnd())
             return false;
@@ -754,6 +794,8 @@ private:
     QHash<QObject*, Routes> routes_;
     QHash<QObject*, QObject*> keyAliases_;
     QSet<QObject*> watched_;
+    QPointer<QWidget> pressPassedOver_;   // the widget whose last press was kept from it
+    Qt::MouseButton pressPassedOverButton_ = Qt::NoButton;
     QPointer<QComboBox> wheelCombo_;   // the combo the wheel turned last, and the turn not yet a notch
     int wheelTurned_ = 0;
     bool replaying_ = false;

@@ -57,11 +57,18 @@
 //     focus elsewhere, the press does nothing more (no list opens, no button acts, no row is
 //     chosen) and the button is not pressed. Each leaving handler in a chain thus takes a press
 //     of its own;
-//   - a release and a double click (the second press) do what their press did;
+//   - a release does what its press did;
+//   - a double click is the second press of its click: it brings the focus as a press does, and
+//     a leaving handler that sends the focus elsewhere takes it as it takes a press. It acts only
+//     when the focus stays in its control, and then it acts whole: a control whose first press
+//     was taken by a leaving handler gets that press before the double click, so a grid's double
+//     click chooses the row under the mouse and runs the double-click handler on it, or does
+//     neither;
 //   - the wheel never moves the focus. Over the focused combo each notch is the arrow key (the
 //     choice moves one row and whatever the arrow key runs runs); over any other control the
-//     focus is not in, it changes nothing and goes on to the widgets around it, so grids, lists,
-//     scroll areas and tab bars still scroll under it.
+//     focus is not in, it changes nothing and goes on to the widgets around it, so grids, lists
+//     and scroll areas still scroll under it; a tab bar turns its page under it, wherever the
+//     focus is.
 //   A control that takes no focus the way the input comes (a tool button, a tab bar) acts as
 //   always.
 //   Tests that call a handler directly can wrap the call in runHandler() to get the same order as

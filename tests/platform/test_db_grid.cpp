@@ -279,10 +279,13 @@ void TestDbGrid::columnsGiveWayOnlyToFit_data()
     QTest::addColumn<bool>("nitWhole");
     QTest::addColumn<bool>("nameWhole");
     QTest::addColumn<bool>("fits");          // the columns fit the grid (no sideways scrolling)
-    QTest::newRow("room for all") << "all" << false << true << true << true;
-    QTest::newRow("room for the key and the headings") << "key and headings" << true << true << false << true;
-    QTest::newRow("the same room, no key: the widest give way") << "key and headings" << false << false << false << true;
-    QTest::newRow("less room than the headings: nothing is cut") << "less than the headings" << false << true << true << false;
+    QTest::addColumn<int>("longAt");         // the row of the long tax id and name (short ones before it)
+    QTest::newRow("room for all") << "all" << false << true << true << true << 0;
+    QTest::newRow("room for the key and the headings") << "key and headings" << true << true << false << true << 0;
+    QTest::newRow("the same room, no key: the widest give way") << "key and headings" << false << false << false << true << 0;
+    QTest::newRow("less room than the headings: nothing is cut") << "less than the headings" << false << true << true << false << 0;
+    // A catalogue's longest tax id far below the view shows whole all the same.
+    QTest::newRow("the longest key far below the view") << "key and headings" << true << true << false << true << 500;
 }
 
 // Columns as wide as their headings and contents; when the grid is narrower, the widest give way
@@ -295,9 +298,15 @@ void TestDbGrid::columnsGiveWayOnlyToFit()
     QFETCH(bool, nitWhole);
     QFETCH(bool, nameWhole);
     QFETCH(bool, fits);
+    QFETCH(int, longAt);
     support::TestDatabase t;
     t.exec(QStringLiteral("INSERT INTO Proveedores (Nit, Nombre) VALUES ('12345678901231', "
                           "'DISTRIBUIDORA DE PAPELERIA Y UTILES DE TOLVANIA'), ('19', 'Uno')"));
+    // Short tax ids that sort before the long one.
+    if (longAt > 0)
+        t.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                              "INSERT INTO Proveedores (Nit, Nombre) SELECT 1000000 + i, 'Uno' FROM n")
+                   .arg(longAt));
     ui::Form form;
     auto* layout = new QVBoxLayout(&form);
     auto* dt = new ui::DataControl(&form);
@@ -317,8 +326,9 @@ void TestDbGrid::columnsGiveWayOnlyToFit()
     // What the view draws of a cell's text: the cell less its grid line and the margins each side.
     const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
     const QFontMetrics metrics = grid->fontMetrics();
-    const int nitNeeds = metrics.horizontalAdvance(grid->text(0, 0)) + margins;
-    const int nameNeeds = metrics.horizontalAdvance(grid->text(0, 1)) + margins;
+    QCOMPARE(grid->text(longAt, 0), QStringLiteral("12345678901231"));
+    const int nitNeeds = metrics.horizontalAdvance(grid->text(longAt, 0)) + margins;
+    const int nameNeeds = metrics.horizontalAdvance(grid->text(longAt, 1)) + margins;
     const int nameHeading = grid->horizontalHeader()->sectionSizeHint(1);
     const int headings = grid->horizontalHeader()->sectionSizeHint(0) + nameHeading;
     const int width = room == QLatin1String("all")              ? nitNeeds + nameNeeds + 40
@@ -329,6 +339,15 @@ void TestDbGrid::columnsGiveWayOnlyToFit()
     QCOMPARE(grid->columnWidth(0) >= nitNeeds, nitWhole);
     QCOMPARE(grid->columnWidth(1) >= nameNeeds, nameWhole);
     QCOMPARE(grid->columnWidth(0) + grid->columnWidth(1) <= width, fits);
+
+    // The rows read anew are measured anew: a wider key after a refresh shows whole too.
+    if (key) {
+        const QString wider = QStringLiteral("WWWWWWWWWWWWWW");
+        t.exec(QStringLiteral("UPDATE Proveedores SET Nit = '%1' WHERE Nit = '12345678901231'").arg(wider));
+        dt->Refresh();
+        QCOMPARE(grid->text(grid->rowCount() - 1, 0), wider);
+        QVERIFY(grid->columnWidth(0) >= metrics.horizontalAdvance(wider) + margins);
+    }
 }
 
 QTEST_MAIN(TestDbGrid)

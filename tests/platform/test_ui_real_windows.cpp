@@ -19,6 +19,8 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QStyleOptionComboBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <QTimer>
 #include <QtTest>
@@ -114,6 +116,7 @@ private slots:
     void inputAimedAtAFieldPassedOver();
     void wheelGoesToTheFieldTheFocusIsIn_data();
     void wheelGoesToTheFieldTheFocusIsIn();
+    void wheelTurnsATabBarsPage();
 };
 
 void TestUiRealWindows::comboListIsNotLeavingTheField_data()
@@ -448,6 +451,12 @@ void TestUiRealWindows::inputAimedAtAFieldPassedOver_data()
     QTest::newRow("double click on a list")
         << "stays" << QStringList{"double click lstItems"}
         << QStringList{"txtA-", "lstItems+", "lstItems_Click", "lstItems_DblClick"} << 2;
+    // The first press goes where the field left leads, the second (the double click) reaches the
+    // list: the double click acts whole, on the row under the mouse (the click it came with was
+    // the leaving's).
+    QTest::newRow("double click on a list whose first press is passed over")
+        << "to txtC" << QStringList{"double click lstItems"}
+        << QStringList{"txtA-", "txtC+", "txtC-", "lstItems+", "lstItems_DblClick"} << 2;
 }
 
 // Input aimed at a control the focus does not end in does nothing; the control the focus ends
@@ -559,6 +568,63 @@ void TestUiRealWindows::wheelGoesToTheFieldTheFocusIsIn()
     c->setCurrentIndex(0);
     support::wheel(c, -2);
     QCOMPARE(c->currentIndex(), 2);
+
+    // Another form takes the focus: this one still has the combo as its field, but the wheel
+    // over it goes to no control of this form and changes nothing.
+    w.main.resize(1100, 600);
+    Fields other;
+    other.setObjectName(QStringLiteral("frmOther"));
+    other.setMdiChild(true);
+    other.Show();
+    other.subWindow()->move(w.f.subWindow()->geometry().right() + 20, 0);
+    other.txtA->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(other.txtA));
+    QCOMPARE(w.f.focusedField(), static_cast<QWidget*>(c));
+    QWidget* under = w.main.childAt(c->mapTo(&w.main, c->rect().center()));
+    QVERIFY(under == c || c->isAncestorOf(under));
+    reset();
+    support::wheel(c, -1);
+    QCOMPARE(c->currentIndex(), start);
+    QCOMPARE(c->currentText(), before);
+    QCOMPARE(w.f.log, QStringList());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(other.txtA));
+    other.Unload();
+
+    // A turn of two notches whose first sends the focus on (the combo's change moves it to the
+    // next box): the second finds the focus gone and does nothing.
+    ui::SetFocus(c);
+    QTRY_COMPARE(w.f.focusedField(), static_cast<QWidget*>(c));
+    c->setCurrentIndex(0);
+    w.f.onChange(c, [&] {
+        w.f.log << combo + QStringLiteral("_Change");
+        w.f.SetFocus(w.f.txtB);
+    });
+    w.f.log.clear();
+    support::wheel(c, -2);
+    QCOMPARE(c->currentIndex(), 1);
+    QCOMPARE(w.f.log.count(combo + QStringLiteral("_Change")), 1);
+    QCOMPARE(w.f.focusedField(), static_cast<QWidget*>(w.f.txtB));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.f.txtB));
+}
+
+// A tab bar turns its page under the wheel wherever the focus is, and takes no focus.
+void TestUiRealWindows::wheelTurnsATabBarsPage()
+{
+    Window w;
+    auto* tabs = new QTabWidget(&w.f);
+    tabs->addTab(new QLineEdit, QStringLiteral("Uno"));
+    tabs->addTab(new QLineEdit, QStringLiteral("Dos"));
+    w.f.layout()->addWidget(tabs);
+    w.f.subWindow()->resize(w.f.subWindow()->sizeHint());
+    QTRY_VERIFY(tabs->tabBar()->isVisible());
+    QCOMPARE(tabs->currentIndex(), 0);
+    support::wheel(tabs->tabBar(), -1, tabs->tabBar()->tabRect(0).center());
+    QCOMPARE(tabs->currentIndex(), 1);
+    support::wheel(tabs->tabBar(), 1, tabs->tabBar()->tabRect(0).center());
+    QCOMPARE(tabs->currentIndex(), 0);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.f.txtA));
+    QCOMPARE(w.f.focusedField(), static_cast<QWidget*>(w.f.txtA));
+    QCOMPARE(w.f.log, QStringList());
 }
 
 QTEST_MAIN(TestUiRealWindows)

@@ -2,6 +2,7 @@
 // rule, the taxpayer shown, fuel, the grid, Esc, clearing and the supplier hand-off.
 #include "planillas_fixture.h"
 
+#include "alternate_forms/frm_ingresos.h"
 #include "catalogs/frm_proveedor.h"
 #include "core/mdi_menu.h"
 #include "printing/frm_reportes.h"
@@ -11,7 +12,9 @@
 #include "platform/ui/mouse_pointer.h"
 #include "platform/ui/sizing.h"
 #include "platform/ui/status_bar.h"
+#include "support/clicks.h"
 #include "support/fit_check.h"
+#include "support/real_dialogs.h"
 #include "support/scripted_dialogs.h"
 
 #include <QAction>
@@ -68,6 +71,8 @@ private slots:
     void typeListOfThePeriod_data();
     void typeListOfThePeriod();
     void gridDoubleClickAndSort();
+    void gridDoubleClickActsWholeOrNotAtAll_data();
+    void gridDoubleClickActsWholeOrNotAtAll();
     void escPastesANumber_data();
     void escPastesANumber();
     void clearing();
@@ -444,6 +449,88 @@ void TestFrmPlanillas::gridDoubleClickAndSort()
     QCOMPARE(o.f.txtCantidad->Text(), QStringLiteral("10.00"));
     QCOMPARE(o.ws.clipboard.GetText(), QStringLiteral("10.00"));
     QCOMPARE(o.f.focusWidget(), o.f.txtFecha);
+}
+
+void TestFrmPlanillas::gridDoubleClickActsWholeOrNotAtAll_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<bool>("fuel");       // document 101 is a fuel: its expense box leads to the amount, that to the price
+    QTest::addColumn<QString>("from");    // the field the focus is in when row 2 is double-clicked
+    QTest::addColumn<QString>("shown");   // the document the fields hold after it
+    QTest::addColumn<QString>("focus");   // where the focus ends
+    QTest::addColumn<int>("deleteClicks");   // clicks on "Borrar" until it acts
+    // Leaving the date only clears the prompt: both presses reach the grid.
+    QTest::newRow("from the date box") << "frmPlanillas" << false << "txtFecha" << "102" << "txtFecha" << 1;
+    // Leaving the expense box sends the focus to the amount and takes the first press; leaving
+    // the amount takes nothing, so the second press (the double click) reaches the grid, and the
+    // double click acts whole.
+    QTest::newRow("from the expense box") << "frmPlanillas" << false << "cmbGasto" << "102" << "txtFecha" << 1;
+    // The older form's expense box only clears the prompt when it is left.
+    QTest::newRow("from the older form's expense box") << "frmIngresos" << false << "cmbGasto" << "102" << "txtFecha" << 1;
+    // A fuel's expense box leads to its amount, and that to its price: each press is taken on the
+    // way, the grid is passed over twice and nothing moves. From the price, the first click on
+    // "Borrar" goes to "Grabar", where the price leads.
+    QTest::newRow("from a fuel's expense box") << "frmPlanillas" << true << "cmbGasto" << "101" << "txtUnitario" << 2;
+}
+
+// A double click on the worksheet's grid, with real mouse events in a real window, after a field
+// has had the focus: it loads the row double-clicked (the fields, the highlight and "Borrar" all
+// on it), or, where the fields left take both presses, changes nothing at all.
+void TestFrmPlanillas::gridDoubleClickActsWholeOrNotAtAll()
+{
+    QFETCH(QString, form);
+    QFETCH(bool, fuel);
+    QFETCH(QString, from);
+    QFETCH(QString, shown);
+    QFETCH(QString, focus);
+    QFETCH(int, deleteClicks);
+    Worksheet ws;
+    ws.db.exec(QStringLiteral("INSERT INTO Planilla_Enc (\"No\", Contribuyente, Periodo) VALUES (1, 1, 4);"
+                              "INSERT INTO Planilla_Det (Enc, Provee, Tipo, Serie, NoDoc, Fecha, Gasto, Monto, Galon) VALUES "
+                              "(1, '%1', '0', 'A', '101', 37483, %2, 423, %3), (1, '%1', '0', 'A', '102', 37484, 2, 200, NULL),"
+                              "(1, '%1', '0', 'A', '103', 37485, 3, 300, NULL);")
+                   .arg(ws.prov1, fuel ? QStringLiteral("24") : QStringLiteral("1"), fuel ? QStringLiteral("47") : QStringLiteral("NULL")));
+    support::RealDialogs real;
+    MDIMenu menu;
+    menu.resize(1280, 800);
+    menu.show();
+    menu.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&menu));
+    frmPlanillas* f = form == QLatin1String("frmIngresos") ? MDIMenu::form<frmIngresos>() : MDIMenu::form<frmPlanillas>();
+    f->setMdiChild(true);
+    f->Show();
+    pickTaxpayer(*f, ws.nitA);
+    ui::DBGrid* grid = f->grdDetalle;
+    QCOMPARE(grid->rowCount(), 3);
+    const auto doubleClickRow = [&](int row) {
+        support::doubleClick(grid->viewport(), grid->visualRect(grid->model()->index(row, 1)).center());
+    };
+    const auto noDoc = [&] { return f->dtDetalle->Recordset().field(QStringLiteral("NoDoc")).toString(); };
+
+    doubleClickRow(0);
+    QCOMPARE(f->txtDoc->text(), QStringLiteral("101"));
+    QTRY_COMPARE(f->focusedField(), static_cast<QWidget*>(f->txtFecha));
+    auto* field = f->findChild<QWidget*>(from);
+    QVERIFY(field);
+    support::click(field);
+    QTRY_COMPARE(f->focusedField(), field);
+
+    doubleClickRow(1);
+    QTRY_COMPARE(f->focusedField()->objectName(), focus);
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    QCOMPARE(f->txtDoc->text(), shown);
+    QCOMPARE(noDoc(), shown);
+    QTRY_COMPARE(grid->currentRow(), shown == QLatin1String("102") ? 1 : 0);
+    QCOMPARE(real.shown(), QStringList());
+
+    // "Borrar" deletes the document the fields and the highlight show.
+    for (int i = 0; i < deleteClicks; ++i)
+        QTest::mouseClick(f->cmdBorrar, Qt::LeftButton);
+    QTRY_COMPARE(ws.rows().size(), 2);
+    const QString kept = ws.rows().join(QLatin1Char(' '));
+    QVERIFY2(!kept.contains(QStringLiteral("|") + shown + QStringLiteral("|")), qPrintable(kept));
+    QCOMPARE(real.shown(), QStringList());
+    QVERIFY(f->Unload());
 }
 
 void TestFrmPlanillas::escPastesANumber_data()
