@@ -22,6 +22,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontInfo>
 #include <QHash>
 #include <QLayout>
 #include <QLinearGradient>
@@ -29,6 +31,7 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QStyle>
 #include <utility>
@@ -234,22 +237,37 @@ namespace {
 const QString kRoomSection = QStringLiteral("Ventana");
 const QString kRoomSignatureKey = QStringLiteral("FirmaFormularios");
 const QString kRoomKey = QStringLiteral("EspacioFormularios");
+
+// Everything the room measured depends on: Qt's version (its layouts and styles), the font asked
+// for and the one the font system gives for it (a family, style and size that an update of the
+// fonts can change while the font asked for stays the same), the style (the one under the focus
+// frame, whose own name is empty), the screen's text size and pixel ratio, and the program's build.
+QString roomSignature()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    const QFont font = QApplication::font();
+    const QFontInfo used(font);
+    const QStyle* style = QApplication::style();
+    if (const auto* proxy = qobject_cast<const QProxyStyle*>(style); proxy && proxy->baseStyle())
+        style = proxy->baseStyle();
+    return QStringList{QString::fromLatin1(qVersion()), font.key(), used.family(), used.styleName(),
+                       QString::number(used.pixelSize()), QString::number(used.pointSizeF()), style->name(),
+                       QString::number(screen ? screen->logicalDotsPerInch() : 0.0),
+                       QString::number(screen ? screen->devicePixelRatio() : 0.0),
+                       program.fileName(), QString::number(program.size()),
+                       QString::number(program.lastModified().toMSecsSinceEpoch())}
+        .join(QLatin1Char('|'));
+}
 } // namespace
 
 QSize MDIMenu::roomForForms()
 {
     // Measured on the forms themselves, which costs more than all the rest of the start-up (every
     // form built once, its icons and fonts looked up for the first time). So it is done once for
-    // each build of the program, font, style and screen resolution, and kept in the user's
-    // settings for the starts that follow.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QFileInfo program(QCoreApplication::applicationFilePath());
-    const QString key = QStringList{QApplication::font().key(), QApplication::style()->name(),
-                                    QString::number(screen ? screen->logicalDotsPerInch() : 0.0),
-                                    QString::number(screen ? screen->devicePixelRatio() : 0.0),
-                                    program.fileName(), QString::number(program.size()),
-                                    QString::number(program.lastModified().toMSecsSinceEpoch())}
-                            .join(QLatin1Char('|'));
+    // each build of the program and of Qt, font, style and screen resolution, and kept in the
+    // user's settings for the starts that follow.
+    const QString key = roomSignature();
     if (sys::getSetting(sys::programSettings(), kRoomSection, kRoomSignatureKey) == key) {
         const QStringList kept = sys::getSetting(sys::programSettings(), kRoomSection, kRoomKey).split(QLatin1Char('x'));
         bool wide = false, tall = false;

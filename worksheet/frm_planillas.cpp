@@ -176,6 +176,12 @@ void frmPlanillas::build()
     ui::fitToChars(txtNomPat, 66);
 
     grdDetalle->setDataSource(dtDetalle);
+    // The caption shares the buttons' row, so that the grid keeps that row's height. (For the same
+    // reason the .ui sets the rows 4 pixels apart, not the style's 6, and its frames' margins
+    // above and below at 6: the grid shows four whole rows in the 1024×548 that a desktop panel
+    // and a title bar leave of a 1024×600 screen. The rows of boxes inside it say their own
+    // spacing, 6, which they would otherwise take from the rows' 4, or lose.)
+    grdDetalle->setCaptionLabel(findChild<QLabel*>(QStringLiteral("grdDetalle_caption")));
     grdDetalle->setCaption(QStringLiteral("LISTADO DE DOCUMENTOS..."));
     grdDetalle->addColumn(QStringLiteral("Nit Prov."), QStringLiteral("Provee"));
     grdDetalle->addColumn(QStringLiteral("Nombre Proveedor"), QStringLiteral("Nombre"));

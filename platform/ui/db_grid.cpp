@@ -213,12 +213,23 @@ void DBGrid::setCaption(const QString& caption)
                 captionLabel_ = new QLabel(parentWidget());
                 captionLabel_->setAlignment(Qt::AlignCenter);
                 captionLabel_->setObjectName(objectName() + QStringLiteral("_caption"));
+                ownCaptionLabel_ = true;
                 box->insertWidget(at, captionLabel_);
             }
         }
     }
     if (captionLabel_)
         captionLabel_->setText(caption);
+}
+
+void DBGrid::setCaptionLabel(QLabel* label)
+{
+    if (ownCaptionLabel_ && captionLabel_ != label)
+        delete captionLabel_;   // the label the grid had put above itself goes with its row
+    ownCaptionLabel_ = false;
+    captionLabel_ = label;
+    if (captionLabel_)
+        captionLabel_->setText(caption_);
 }
 
 void DBGrid::ReBind()

@@ -51,6 +51,9 @@ public:
     // The caption shown above the grid. The grid's tool tip is the form's own affair.
     void setCaption(const QString& caption);
     QString Caption() const { return caption_; }
+    // The caption shows in this label, which the form placed itself (beside its buttons, where it
+    // takes no row of its own), in place of a label of the grid's own above it.
+    void setCaptionLabel(QLabel* label);
 
     // Whether the columns are sized to their contents (the default): on every re-read and when
     // the grid is shown or resized, each column is as wide as its heading and the longest text of
@@ -108,6 +111,7 @@ private:
     int watchId_ = 0;
     QString caption_;
     QLabel* captionLabel_ = nullptr;
+    bool ownCaptionLabel_ = false;   // captionLabel_ is the grid's own, above it
     bool syncing_ = false;        // the highlight is being set from the record set
     bool syncPending_ = false;
     bool autoResize_ = true;

@@ -8,10 +8,13 @@
 #include "platform/system/app_info.h"
 #include "platform/system/settings.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/sizing.h"
 #include "support/scripted_dialogs.h"
 #include "support/support.h"
 
 #include <QAction>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -19,6 +22,8 @@
 #include <QPushButton>
 #include <QMdiSubWindow>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTextBrowser>
 #include <QtTest>
 // help.h needs the complete widget types for its inline accessors.
@@ -85,6 +90,8 @@ private slots:
     void backdropFollowsTheClientArea();
     void childLargerThanTheClientAreaScrolls();
     void roomForTheFormsIsMeasuredOncePerBuild();
+    void roomIsMeasuredAgainWhenTheLookChanges_data();
+    void roomIsMeasuredAgainWhenTheLookChanges();
     void helpFilePath_data();
     void helpFilePath();
     void helpOpensAndClosesWithTheWindow();
@@ -427,6 +434,92 @@ void TestMdiMenu::roomForTheFormsIsMeasuredOncePerBuild()
     // What is kept is no size: measured again.
     sys::saveSetting(sys::programSettings(), QStringLiteral("Ventana"), QStringLiteral("EspacioFormularios"), QStringLiteral("anchox"));
     QCOMPARE(MDIMenu::roomForForms(), measured);
+}
+
+namespace {
+
+// What changes under a kept room while the settings the program reads stay as they were.
+enum class LookChange {
+    FontResolvedOtherwise,   // the font asked for is the same; the fonts installed give another for it
+    StyleUnderFocusFrame,    // another style beneath the focus frame the program draws over it
+};
+
+// A family no machine has: the font system gives its default face for it, or its substitute.
+const QString kUnknownFamily = QStringLiteral("Tolvania Sans");
+
+// Puts the application's font and style back as they were.
+struct LookRestored {
+    const QFont font = QApplication::font();
+    const QString style = QApplication::style()->name();
+    ~LookRestored()
+    {
+        QFont::removeSubstitutions(kUnknownFamily);
+        QApplication::setFont(font);
+        QApplication::setStyle(QStyleFactory::create(style));
+    }
+};
+
+} // namespace
+
+void TestMdiMenu::roomIsMeasuredAgainWhenTheLookChanges_data()
+{
+    QTest::addColumn<LookChange>("change");
+    QTest::newRow("same font asked for, another one given") << LookChange::FontResolvedOtherwise;
+    QTest::newRow("another style under the focus frame") << LookChange::StyleUnderFocusFrame;
+}
+
+void TestMdiMenu::roomIsMeasuredAgainWhenTheLookChanges()
+{
+    QFETCH(LookChange, change);
+    LookRestored restored;
+    if (change == LookChange::FontResolvedOtherwise)
+        QApplication::setFont(QFont(kUnknownFamily, 9));
+    else
+        ui::installFocusStyle();
+    const QFont asked = QApplication::font();
+    const QString given = QFontInfo(asked).family();
+
+    const QSize measured = MDIMenu::roomForForms();
+    const QString signature = sys::getSetting(sys::programSettings(), QStringLiteral("Ventana"), QStringLiteral("FirmaFormularios"));
+    const QSize kept(1500, 1100);
+    sys::saveSetting(sys::programSettings(), QStringLiteral("Ventana"), QStringLiteral("EspacioFormularios"), QStringLiteral("1500x1100"));
+    QCOMPARE(MDIMenu::roomForForms(), kept);
+
+    if (change == LookChange::FontResolvedOtherwise) {
+        // An update of the fonts: the same family now gives another face.
+        QString other;
+        for (const QString& family : QFontDatabase::families()) {
+            // (A family named with its foundry, "Nimbus Sans [urw]", is no substitute.)
+            if (!family.contains(QLatin1Char('[')) && family != given && QFontInfo(QFont(family, 9)).family() == family) {
+                other = family;
+                break;
+            }
+        }
+        if (other.isEmpty())
+            QSKIP("one font family only on this machine");
+        QFont::insertSubstitution(kUnknownFamily, other);
+        QApplication::setFont(QFont(kUnknownFamily, 9));
+        QCOMPARE(QApplication::font().key(), asked.key());
+        QCOMPARE(QFontInfo(QApplication::font()).family(), other);
+    } else {
+        QString other;
+        for (const QString& key : QStyleFactory::keys()) {
+            if (key.compare(restored.style, Qt::CaseInsensitive) != 0) {
+                other = key;
+                break;
+            }
+        }
+        if (other.isEmpty())
+            QSKIP("one style only on this machine");
+        QApplication::setStyle(QStyleFactory::create(other));
+        ui::installFocusStyle();
+        QVERIFY(ui::focusStyleInstalled());
+    }
+
+    const QSize again = MDIMenu::roomForForms();
+    QVERIFY2(again != kept, qPrintable(QStringLiteral("%1×%2 kept from before, measured %3×%4 then")
+                                           .arg(again.width()).arg(again.height()).arg(measured.width()).arg(measured.height())));
+    QVERIFY(sys::getSetting(sys::programSettings(), QStringLiteral("Ventana"), QStringLiteral("FirmaFormularios")) != signature);
 }
 
 void TestMdiMenu::helpFilePath_data()

@@ -34,19 +34,23 @@ QSize roomOfScreen()
     return QSize(qRound(free.width() / text), qRound(free.height() / text));
 }
 
-// The screens on which every form must fit whole, and the rows the entry grid must show there.
+// The screens on which every form must fit whole.
 bool roomForEveryForm()
 {
     const QSize room = roomOfScreen();
     return room.width() >= 1024 && room.height() >= 600;
 }
 
+// The rows the entry grid must show whole: eight from 1280×720 on, four on 1024×600 and in the
+// 1024×548 that a window manager leaves the main window of such a screen under a desktop panel
+// (600 less a panel of 33 pixels and a title bar of 19; the offscreen screen has neither, so a
+// screen of 1024×548 stands for it).
 int leastGridRows()
 {
     const QSize room = roomOfScreen();
     if (room.width() >= 1280 && room.height() >= 720)
         return 8;
-    return roomForEveryForm() ? 4 : 0;
+    return room.width() >= 1024 && room.height() >= 548 ? 4 : 0;
 }
 
 QString rectText(const QRect& r)
@@ -54,15 +58,19 @@ QString rectText(const QRect& r)
     return QStringLiteral("%1,%2 %3×%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
-// The rows of a grid that show whole.
-int wholeRows(const QTableView* grid)
+// The rows of a grid that show whole in it and, when sight is given (a viewport that holds the
+// grid's window), in sight there too.
+int wholeRows(const QTableView* grid, const QWidget* sight = nullptr)
 {
     const QRect view = grid->viewport()->rect();
     int n = 0;
     for (int row = 0; row < grid->model()->rowCount(); ++row) {
         const QRect cell = grid->visualRect(grid->model()->index(row, 0));
-        if (cell.isValid() && view.contains(cell))
-            ++n;
+        if (!cell.isValid() || !view.contains(cell))
+            continue;
+        if (sight && !sight->rect().contains(QRect(grid->viewport()->mapTo(sight, cell.topLeft()), cell.size())))
+            continue;
+        ++n;
     }
     return n;
 }
@@ -241,8 +249,10 @@ void TestScreenFit::entryGridUsesTheHeight()
     QCOMPARE(frame.top(), 0);
     QCOMPARE(frame.height(), qMax(view.height(), window->minimumSizeHint().height()));
     const int rows = wholeRows(f->grdDetalle);
-    QVERIFY2(rows >= leastGridRows(), qPrintable(QStringLiteral("%1 rows, the form %2 in a view of %3×%4")
-                                                     .arg(rows).arg(rectText(frame)).arg(view.width()).arg(view.height())));
+    const int inSight = wholeRows(f->grdDetalle, p.menu->mdiArea->viewport());
+    qInfo("%d whole rows, %d of them in the area's view", rows, inSight);
+    QVERIFY2(inSight >= leastGridRows(), qPrintable(QStringLiteral("%1 rows in view, the form %2 in a view of %3×%4")
+                                                        .arg(inSight).arg(rectText(frame)).arg(view.width()).arg(view.height())));
     // The fuel fields take no row from the grid.
     f->showFuel(true);
     QCoreApplication::processEvents();

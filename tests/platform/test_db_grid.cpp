@@ -6,6 +6,7 @@
 #include "support/support.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -19,6 +20,7 @@ private slots:
     void highlightFollowsTheRecordset();
     void doubleClickReadsTheRowClicked();
     void captionLeavesTheToolTip();
+    void captionInALabelTheFormPlaced();
     void numbersStandRight_data();
     void numbersStandRight();
     void columnsGiveWayOnlyToFit_data();
@@ -150,6 +152,27 @@ void TestDbGrid::captionLeavesTheToolTip()
     g.grid->setCaption(QStringLiteral("LISTADO DE DOCUMENTOS..."));
     QCOMPARE(g.grid->toolTip(), QStringLiteral("Doble click para seleccionar..."));
     QCOMPARE(g.grid->Caption(), QStringLiteral("LISTADO DE DOCUMENTOS..."));
+}
+
+// A form that places the caption beside its buttons: the caption shows there, whether it was
+// given before or after, and the grid puts no label of its own above itself.
+void TestDbGrid::captionInALabelTheFormPlaced()
+{
+    FiveRows g;
+    g.grid->setCaption(QStringLiteral("LISTADO DE DOCUMENTOS..."));
+    auto* beside = new QLabel(&g.form);
+    g.grid->setCaptionLabel(beside);
+    QCOMPARE(beside->text(), QStringLiteral("LISTADO DE DOCUMENTOS..."));
+    g.grid->setCaption(QStringLiteral("LISTADO DE PROVEEDORES"));
+    QCOMPARE(beside->text(), QStringLiteral("LISTADO DE PROVEEDORES"));
+    QCOMPARE(g.form.layout()->count(), 1);   // the grid alone: no row for a caption
+
+    FiveRows placedFirst;
+    auto* label = new QLabel(&placedFirst.form);
+    placedFirst.grid->setCaptionLabel(label);
+    placedFirst.grid->setCaption(QStringLiteral("LISTADO DE DOCUMENTOS..."));
+    QCOMPARE(label->text(), QStringLiteral("LISTADO DE DOCUMENTOS..."));
+    QCOMPARE(placedFirst.form.layout()->count(), 1);   // the grid alone: no row for a caption
 }
 
 void TestDbGrid::rowsColumnsAndCurrentRecord()
