@@ -205,6 +205,18 @@ private:
     QTemporaryDir appDir_;
     std::unique_ptr<support::TempSettings> settings_;
     int modalShows_ = 0;
+    // The database dialog as a user works it: "Examinar..." (the file the scripted dialogs give),
+    // then "Grabar".
+    std::function<void(ui::Form&)> choosingTheFile()
+    {
+        return [this](ui::Form& f) {
+            ++modalShows_;
+            auto& dialog = static_cast<frmConfigBase&>(f);
+            dialog.cmdBrowse_Click();
+            dialog.cmdGrabar_Click();
+            f.Unload();
+        };
+    }
 
     // Runs Main; true when it ended the program.
     bool runMain()
@@ -325,13 +337,7 @@ void TestMainStartup::storedFileGoneThenChosenInTheDialog()
     dialogs.expectMsgBox(kAskConfigure, ui::vbOK);
     dialogs.expectOpenFile(t.path());
     dialogs.expectMsgBox(ui::vbOK);   // the restart notice of the dialog
-    support::ScopedModalRunner runner([this](ui::Form& f) {
-        ++modalShows_;
-        auto& dialog = static_cast<frmConfigBase&>(f);
-        dialog.cmdBrowse_Click();
-        dialog.cmdGrabar_Click();
-        f.Unload();
-    });
+    support::ScopedModalRunner runner(choosingTheFile());
     QVERIFY(!runMain());
     QCOMPARE(modalShows_, 1);
     QCOMPARE(Biblio::gBaseDatos.toString(), t.path());
@@ -865,13 +871,7 @@ void TestMainStartup::repairFromTheDialogBeforeStartUpKeepsTheFormsChecks()
     dialogs.expectMsgBox(kInfoConfigure, ui::vbOK);
     dialogs.expectOpenFile(path);
     dialogs.expectMsgBox(ui::vbOK);   // the notice of the repair
-    support::ScopedModalRunner runner([this](ui::Form& f) {
-        ++modalShows_;
-        auto& dialog = static_cast<frmConfigBase&>(f);
-        dialog.cmdBrowse_Click();
-        dialog.cmdGrabar_Click();
-        f.Unload();
-    });
+    support::ScopedModalRunner runner(choosingTheFile());
     QVERIFY(!runMain());
     QCOMPARE(modalShows_, 1);
     QCOMPARE(setting(QStringLiteral("DataBase")), path);

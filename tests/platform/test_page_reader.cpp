@@ -14,17 +14,11 @@ using namespace db::pages;
 
 namespace {
 
-// Runs SQL on a file (made when missing) through a plain connection.
+// Runs SQL on a file (made when missing) as any SQLite tool does.
 void run(const QString& path, const QString& sql)
 {
-    sqlite3* h = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    char* message = nullptr;
-    const int rc = sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &message);
-    const QString error = QString::fromUtf8(message ? message : "");
-    sqlite3_free(message);
-    sqlite3_close_v2(h);
-    QVERIFY2(rc == SQLITE_OK, qPrintable(error));
+    const QString error = support::plainExec(path, sql);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 // Overwrites bytes of the file at an offset.

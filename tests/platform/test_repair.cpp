@@ -52,14 +52,8 @@ qint64 scalar(const QString& path, const QString& sql)
 // Runs SQL on a file as another SQLite tool would.
 void execOn(const QString& path, const QString& sql)
 {
-    sqlite3* h = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
-    char* message = nullptr;
-    const int rc = sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &message);
-    const QString error = QString::fromUtf8(message ? message : "");
-    sqlite3_free(message);
-    sqlite3_close_v2(h);
-    QVERIFY2(rc == SQLITE_OK, qPrintable(error));
+    const QString error = support::plainExec(path, sql);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 // Past the worksheet's last document a long run of numbers was handed out and deleted again; then

@@ -36,6 +36,25 @@ using namespace sys;
 
 namespace {
 
+// The socket of a running copy, as a test plays it: it takes restore requests and counts them.
+class RunningCopySocket : public QLocalServer {
+public:
+    RunningCopySocket()
+    {
+        connect(this, &QLocalServer::newConnection, this, [this] {
+            QLocalSocket* socket = nextPendingConnection();
+            connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
+                if (socket->peek(16).contains(sys::SingleInstance::kRestoreRequest)) {
+                    ++requests;
+                    socket->write("OK");
+                    socket->flush();
+                }
+            });
+        });
+    }
+    std::atomic<int> requests{0};
+};
+
 QString uniqueSocketName()
 {
     return QStringLiteral("zal-test-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
@@ -547,19 +566,8 @@ void TestSystem::copyRefusedAnywhereReleasesAllAndAsksThere()
     // The running copy: its lock, and its socket, which takes the restore request.
     QLockFile running(heldFolder + QLatin1Char('/') + name + QStringLiteral(".lock"));
     QVERIFY(running.tryLock(0));
-    QLocalServer server;
+    RunningCopySocket server;
     QVERIFY(server.listen(heldFolder + QLatin1Char('/') + name));
-    std::atomic<int> requests{0};
-    connect(&server, &QLocalServer::newConnection, this, [&] {
-        QLocalSocket* socket = server.nextPendingConnection();
-        connect(socket, &QLocalSocket::readyRead, socket, [&requests, socket] {
-            if (socket->peek(16).contains(SingleInstance::kRestoreRequest)) {
-                ++requests;
-                socket->write("OK");
-                socket->flush();
-            }
-        });
-    });
 
     support::ScopedEnvironment environment;
     environment.set("TMPDIR", tempParent.path());
@@ -579,7 +587,7 @@ void TestSystem::copyRefusedAnywhereReleasesAllAndAsksThere()
     QCOMPARE(result.load(), 0);
     QVERIFY(!unavailable.load());
     QVERIFY(taken.load());
-    QCOMPARE(requests.load(), 1);
+    QCOMPARE(server.requests.load(), 1);
     // None of its locks is left, and it listens nowhere.
     for (const QString& folder : {run.path(), inTemp, inCache}) {
         if (folder == heldFolder)
@@ -607,19 +615,8 @@ void TestSystem::copyRefusedByACopyThatLetsGoReachesTheOneThatRuns()
     QVERIFY(leaving->tryLock(0));
     QLockFile running(inTemp + QLatin1Char('/') + name + QStringLiteral(".lock"));
     QVERIFY(running.tryLock(0));
-    QLocalServer server;
+    RunningCopySocket server;
     QVERIFY(server.listen(inTemp + QLatin1Char('/') + name));
-    std::atomic<int> requests{0};
-    connect(&server, &QLocalServer::newConnection, this, [&] {
-        QLocalSocket* socket = server.nextPendingConnection();
-        connect(socket, &QLocalSocket::readyRead, socket, [&requests, socket] {
-            if (socket->peek(16).contains(SingleInstance::kRestoreRequest)) {
-                ++requests;
-                socket->write("OK");
-                socket->flush();
-            }
-        });
-    });
 
     support::ScopedEnvironment environment;
     environment.set("TMPDIR", tempParent.path());
@@ -638,7 +635,7 @@ void TestSystem::copyRefusedByACopyThatLetsGoReachesTheOneThatRuns()
     QTRY_VERIFY(thread->isFinished());
     QCOMPARE(result.load(), 0);
     QVERIFY(taken.load());
-    QCOMPARE(requests.load(), 1);
+    QCOMPARE(server.requests.load(), 1);
 }
 
 // The folder is looked at again, as it is, when the lock is made: one chosen when the guard was

@@ -66,6 +66,18 @@ std::optional<QString> pdfText(const QString& pdf, bool layout)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+QString plainExec(const QString& path, const QString& sql)
+{
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    QString error = rc == SQLITE_OK ? QString() : QString::fromUtf8(message ? message : "error");
+    sqlite3_free(message);
+    sqlite3_close_v2(h);
+    return error;
+}
+
 QString plainQuery(const QString& path, const QString& sql)
 {
     sqlite3* h = nullptr;

@@ -20,6 +20,8 @@ QByteArray fileBytes(const QString& path);
 // functions), as any other SQLite tool does. Each row's values joined by '|' ("<null>" for
 // Null), rows by '\n'; a failure gives "error: " and SQLite's message.
 QString plainQuery(const QString& path, const QString& sql);
+// Runs SQL that writes on a file (made when missing) in the same way; empty, or SQLite's message.
+QString plainExec(const QString& path, const QString& sql);
 
 // A new database made from the program's schema and seed, in a temporary folder that disappears
 // with the object.
