@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -131,16 +132,25 @@ QString pick(QRandomGenerator& rng, const QStringList& list)
     return list.at(int(rng.bounded(quint32(list.size()))));
 }
 
-QString valueText(sqlite3_stmt* st, int c)
+// A value as readRows gives it; otherEncoding is set for a text that is no UTF-8.
+QString valueText(sqlite3_stmt* st, int c, bool* otherEncoding = nullptr)
 {
     switch (sqlite3_column_type(st, c)) {
     case SQLITE_INTEGER:
         return QStringLiteral("i:") + QString::number(sqlite3_column_int64(st, c));
     case SQLITE_FLOAT:
         return QStringLiteral("r:") + QString::number(sqlite3_column_double(st, c), 'g', 17);
-    case SQLITE_TEXT:
-        return QStringLiteral("t:")
-            + QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+    case SQLITE_TEXT: {
+        const QByteArray bytes(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8(bytes);
+        if (utf8.hasError()) {
+            if (otherEncoding)
+                *otherEncoding = true;
+            return QStringLiteral("t:") + QString::fromLatin1(bytes);
+        }
+        return QStringLiteral("t:") + text;
+    }
     case SQLITE_BLOB:
         return QStringLiteral("b:")
             + QString::fromLatin1(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)).toHex());
@@ -521,6 +531,35 @@ QByteArray editedVersion(const QByteArray& original, const QString& scratch)
     return bytes;
 }
 
+// The original with rows another tool wrote, and the pages its damage is dealt to: the leaf pages
+// of the worksheet rows and of the catalogues with a tax id, and the index pages.
+struct ForeignFile {
+    QByteArray bytes;
+    QList<qint64> worksheetLeaves, catalogueLeaves, indexes;
+};
+
+ForeignFile foreignFile(const QByteArray& original, const QString& scratch)
+{
+    {
+        QFile f(scratch);
+        if (!f.open(QIODevice::WriteOnly) || f.write(original) != original.size())
+            throw std::runtime_error("cannot write corpus scratch file");
+    }
+    writeForeignRows(scratch);
+    ForeignFile out;
+    out.worksheetLeaves = pagesOf(scratch, QStringLiteral("name = 'Planilla_Det' AND pagetype = 'leaf'"));
+    out.catalogueLeaves = pagesOf(scratch, QStringLiteral("name IN ('Contribuyentes', 'Proveedores') AND pagetype = 'leaf'"));
+    out.indexes = pagesOf(scratch, QStringLiteral("name IN (SELECT name FROM sqlite_master WHERE type = 'index')"));
+    QFile f(scratch);
+    f.open(QIODevice::ReadOnly);
+    out.bytes = f.readAll();
+    f.close();
+    QFile::remove(scratch);
+    if (out.worksheetLeaves.isEmpty() || out.catalogueLeaves.isEmpty() || out.indexes.isEmpty())
+        throw std::runtime_error("corpus original too small");
+    return out;
+}
+
 // Where each CREATE text of the table of tables is in the file, and the text: the last value of
 // each row on the table's leaf pages (an old text left in a page's free space is no definition).
 struct Definition {
@@ -632,13 +671,125 @@ void buildWorksheetFile(const QString& path, int taxpayers, int documentsEach, q
     db.exec("COMMIT");
 }
 
+void writeForeignRows(const QString& path)
+{
+    Raw db(path);
+    db.exec("BEGIN");
+    // A script's numbering, a price per gallon of 0 on documents that are no fuel, and a series
+    // written as a blob cast to text (the bytes as they are: "Nº 1" in Latin-1). Every few rows,
+    // so that most leaf pages hold some of each.
+    db.exec("UPDATE Planilla_Det SET NoDoc = 'A' || NoDoc WHERE Secuencia % 19 = 1");
+    db.exec("UPDATE Planilla_Det SET Galon = 0.0 WHERE Galon IS NULL AND Secuencia % 13 = 5");
+    db.exec("UPDATE Planilla_Det SET Serie = CAST(x'4EBA2031' AS TEXT) WHERE Serie IS NOT NULL AND Secuencia % 23 = 7");
+    // Suppliers' names with accents, written as Latin-1 bytes through the C API.
+    const QList<QStringList> suppliers = db.rows(QStringLiteral("SELECT rowid, Nombre FROM Proveedores WHERE rowid % 4 = 1"));
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db.h, "UPDATE Proveedores SET Nombre = ? WHERE rowid = ?", -1, &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(std::string("corpus foreign rows: ") + sqlite3_errmsg(db.h));
+    for (const QStringList& row : suppliers) {
+        const QString name = row.value(1);
+        if (std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+            continue;
+        const QByteArray latin1 = name.toLatin1();
+        sqlite3_bind_text(st, 1, latin1.constData(), int(latin1.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, row.value(0).toLongLong());
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE) {
+            sqlite3_finalize(st);
+            throw std::runtime_error(std::string("corpus foreign rows: ") + sqlite3_errmsg(db.h));
+        }
+    }
+    sqlite3_finalize(st);
+    db.exec("COMMIT");
+}
+
+QList<LeafPage> leafPages(const QString& path)
+{
+    QList<LeafPage> out;
+    QByteArray file;
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read " + path.toStdString());
+        file = f.readAll();
+    }
+    const qint64 pages = file.size() / kPage;
+    const Raw db(path, SQLITE_OPEN_READONLY);
+    for (const QStringList& row : db.rows(QStringLiteral(
+             "SELECT d.pageno, d.name FROM dbstat d JOIN sqlite_master m ON m.name = d.name "
+             "WHERE m.type = 'table' AND d.pagetype = 'leaf' AND d.pageno > 1 ORDER BY d.pageno"))) {
+        LeafPage leaf;
+        leaf.page = row.at(0).toLongLong();
+        leaf.table = row.at(1);
+        int kind = 0;
+        const QList<int> cells = cellsOf(file, leaf.page, &kind);
+        if (kind != kTableLeaf)
+            continue;
+        const qint64 at = (leaf.page - 1) * kPage;
+        const uchar* page = reinterpret_cast<const uchar*>(file.constData()) + at;
+        for (int cell : cells) {
+            if (cell >= kPage)
+                continue;
+            const uchar* p = page + cell;
+            int n = 0;
+            const quint64 payload = readVarint(p, page + kPage, &n);
+            p += n;
+            const qint64 rowid = qint64(readVarint(p, page + kPage, &n));
+            p += n;
+            leaf.rows << rowid;
+            // A cell larger than a page keeps runs on to a chain of overflow pages: how much of it
+            // the page keeps, as SQLite reckons it, then the number of the first page of the chain.
+            constexpr quint64 usable = kPage;
+            constexpr quint64 most = usable - 35;
+            if (payload <= most)
+                continue;
+            constexpr quint64 least = (usable - 12) * 32 / 255 - 23;
+            quint64 local = least + (payload - least) % (usable - 4);
+            if (local > most)
+                local = least;
+            const uchar* next = p + local;
+            if (next + 4 > page + kPage)
+                continue;
+            qint64 chain = qint64(next[0]) << 24 | next[1] << 16 | next[2] << 8 | next[3];
+            QList<qint64>& chainPages = leaf.overflow[rowid];
+            for (quint64 left = payload - local; chain > 0 && chain <= pages && left > 0 && chainPages.size() < pages;) {
+                chainPages << chain;
+                const uchar* o = reinterpret_cast<const uchar*>(file.constData()) + (chain - 1) * kPage;
+                left -= std::min<quint64>(left, usable - 4);
+                chain = qint64(o[0]) << 24 | o[1] << 16 | o[2] << 8 | o[3];
+            }
+        }
+        out << leaf;
+    }
+    return out;
+}
+
+QMap<QString, QSet<qint64>> rowsOnSoundPages(const QList<LeafPage>& leaves, const QList<qint64>& damaged)
+{
+    const QSet<qint64> touched(damaged.cbegin(), damaged.cend());
+    QMap<QString, QSet<qint64>> out;
+    for (const LeafPage& leaf : leaves) {
+        QSet<qint64>& sound = out[leaf.table];
+        if (touched.contains(leaf.page))
+            continue;
+        // A row whose cell runs on to overflow pages is sound only with all of them.
+        for (qint64 r : leaf.rows) {
+            const QList<qint64> chain = leaf.overflow.value(r);
+            if (std::none_of(chain.cbegin(), chain.cend(), [&](qint64 p) { return touched.contains(p); }))
+                sound.insert(r);
+        }
+    }
+    return out;
+}
+
 QStringList userTables()
 {
     return {QStringLiteral("Contribuyentes"), QStringLiteral("Proveedores"), QStringLiteral("Gastos"), QStringLiteral("Periodos"),
             QStringLiteral("Planilla_Enc"), QStringLiteral("Planilla_Det"), QStringLiteral("ISR")};
 }
 
-QMap<QString, Rows> readRows(const QString& path)
+QMap<QString, Rows> readRows(const QString& path, QMap<QString, QSet<qint64>>* otherEncoding)
 {
     QMap<QString, Rows> out;
     Raw db(path, SQLITE_OPEN_READONLY);
@@ -677,21 +828,28 @@ QMap<QString, Rows> readRows(const QString& path)
         }
         sqlite3_finalize(st);
         Rows rows;
+        QSet<qint64> foreign;
         const QString sql = QStringLiteral("SELECT rowid, %1 FROM \"%2\"").arg(columns.join(QLatin1Char(',')), table);
         bool whole = false;
         if (sqlite3_prepare_v2(db.h, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK) {
             int rc;
             while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
                 QStringList values;
+                bool other = false;
                 for (int c = 1; c <= columns.size(); ++c)
-                    values << valueText(st, c);
+                    values << valueText(st, c, &other);
                 rows.insert(sqlite3_column_int64(st, 0), values);
+                if (other)
+                    foreign.insert(sqlite3_column_int64(st, 0));
             }
             whole = rc == SQLITE_DONE;
         }
         sqlite3_finalize(st);
-        if (whole)
+        if (whole) {
             out.insert(table, rows);
+            if (otherEncoding && !foreign.isEmpty())
+                otherEncoding->insert(table, foreign);
+        }
     }
     return out;
 }
@@ -705,7 +863,8 @@ const QList<QPair<QString, int>>& shares()
         {QStringLiteral("schema"), 15}, {QStringLiteral("marks"), 10},  {QStringLiteral("inner"), 15},
         {QStringLiteral("sequence"), 8}, {QStringLiteral("index"), 12}, {QStringLiteral("torn"), 30},
         {QStringLiteral("bytes"), 30},  {QStringLiteral("order"), 20},  {QStringLiteral("swapped"), 15},
-        {QStringLiteral("ghost"), 12},  {QStringLiteral("definition"), 10}, {QStringLiteral("header"), 5}};
+        {QStringLiteral("ghost"), 12},  {QStringLiteral("definition"), 10}, {QStringLiteral("header"), 5},
+        {QStringLiteral("foreign"), 12}};
     return list;
 }
 } // namespace
@@ -778,6 +937,9 @@ QList<Damage> damages(const QString& originalPath, int count, quint32 seed, cons
     const QByteArray version = kinds.contains(QStringLiteral("torn"))
         ? editedVersion(original, originalPath + QStringLiteral(".version"))
         : QByteArray();
+    const ForeignFile foreign = kinds.contains(QStringLiteral("foreign"))
+        ? foreignFile(original, originalPath + QStringLiteral(".foreign"))
+        : ForeignFile();
 
     QRandomGenerator rng(seed);
     QList<Damage> out;
@@ -795,6 +957,8 @@ QList<Damage> damages(const QString& originalPath, int count, quint32 seed, cons
             if (n % 2 == 0)
                 at -= at % kPage;
             d.bytes.truncate(at);
+            for (qint64 p = at / kPage + 1; p <= pages; ++p)
+                d.pages << p;
             d.name = QStringLiteral("cut at %1").arg(at);
         } else if (kind == QLatin1String("random") || kind == QLatin1String("zeroed")) {
             const bool zero = kind == QLatin1String("zeroed");
@@ -809,10 +973,12 @@ QList<Damage> damages(const QString& originalPath, int count, quint32 seed, cons
             const bool whole = zero || rng.bounded(2u) == 0;
             for (qint64 p : chosen)
                 spoilPage(d.bytes, p, rng, zero, whole);
+            d.pages = chosen;
             d.name = QStringLiteral("%1 %2 page(s) %3 (%4)")
                          .arg(kind, QString::number(k), whole ? QStringLiteral("whole") : QStringLiteral("in part"), pageList(chosen));
         } else if (kind == QLatin1String("schema")) {
             // The first page: the file's header (100 bytes) and the root of the table of tables.
+            d.pages = {1};
             switch (n % 5) {
             case 0: {
                 const qint64 length = 64 + rng.bounded(900u);
@@ -855,7 +1021,10 @@ QList<Damage> damages(const QString& originalPath, int count, quint32 seed, cons
                 else
                     fill(d.bytes, at, kSector, how == 2 ? nullptr : &rng);
                 where << QStringLiteral("%1.%2").arg(page).arg(sector);
+                if (!d.pages.contains(page))
+                    d.pages << page;
             }
+            std::sort(d.pages.begin(), d.pages.end());
             d.name = QStringLiteral("torn %1 sector(s) %2 (page.sector %3)")
                          .arg(k)
                          .arg(how == 0 ? QStringLiteral("of another version") : how == 1 ? QStringLiteral("garbage") : QStringLiteral("zeroed"))
@@ -871,6 +1040,7 @@ QList<Damage> damages(const QString& originalPath, int count, quint32 seed, cons
                     touched << page;
             }
             std::sort(touched.begin(), touched.end());
+            d.pages = touched;
             d.name = QStringLiteral("bytes %1 changed (pages %2)").arg(k).arg(pageList(touched));
         } else if (kind == QLatin1String("order") || kind == QLatin1String("ghost") || kind == QLatin1String("swapped")) {
             // The pages are tried in a random order until one allows the change.
@@ -880,8 +1050,10 @@ QList<Damage> damages(const QString& originalPath, int count, quint32 seed, cons
                 d.name = kind == QLatin1String("swapped")
                     ? swapCells(d.bytes, ip, rng)
                     : changeEntry(d.bytes, ip, rowids.value(ip.table), kind == QLatin1String("ghost"), n % 2 == 1, rng);
-                if (!d.name.isEmpty())
+                if (!d.name.isEmpty()) {
+                    d.pages = {ip.page};
                     break;
+                }
             }
             if (d.name.isEmpty())
                 throw std::runtime_error("corpus: no index page for " + kind.toStdString());
@@ -901,13 +1073,72 @@ QList<Damage> damages(const QString& originalPath, int count, quint32 seed, cons
                     ts << i;
             const int i = ts.at(int(rng.bounded(quint32(ts.size()))));
             d.bytes[def.at + i] = '#';
+            d.pages = {(def.at + i) / kPage + 1};
             QByteArray shown = def.text.left(60);
             shown.replace('\n', ' ');
             d.name = QStringLiteral("definition: 'T' to '#' at byte %1 of \"%2\"").arg(def.at + i).arg(QString::fromUtf8(shown));
+        } else if (kind == QLatin1String("foreign")) {
+            // Rows another tool wrote, then damage elsewhere.
+            d.original = foreign.bytes;
+            d.bytes = foreign.bytes;
+            const bool zero = (n / 4) % 2 == 0;
+            auto any = [&](const QList<qint64>& from) { return from.at(int(rng.bounded(quint32(from.size())))); };
+            switch (n % 4) {
+            case 0: {
+                const qint64 page = any(foreign.worksheetLeaves);
+                spoilPage(d.bytes, page, rng, true, true);
+                d.pages = {page};
+                d.name = QStringLiteral("worksheet leaf page %1 zeroed").arg(page);
+                break;
+            }
+            case 1: {
+                const qint64 page = any(foreign.worksheetLeaves);
+                QList<int> sectors;
+                const int k = 1 + int(rng.bounded(2u));
+                while (sectors.size() < k) {
+                    const int sector = int(rng.bounded(quint32(kPage / kSector)));
+                    if (!sectors.contains(sector))
+                        sectors << sector;
+                }
+                std::sort(sectors.begin(), sectors.end());
+                QStringList where;
+                for (int sector : sectors) {
+                    fill(d.bytes, (page - 1) * kPage + sector * kSector, kSector, zero ? nullptr : &rng);
+                    where << QString::number(sector);
+                }
+                d.pages = {page};
+                d.name = QStringLiteral("worksheet leaf page %1 torn, sector(s) %2 %3")
+                             .arg(page)
+                             .arg(where.join(QStringLiteral(", ")), zero ? QStringLiteral("zeroed") : QStringLiteral("garbage"));
+                break;
+            }
+            case 2: {
+                const qint64 page = any(foreign.catalogueLeaves);
+                spoilPage(d.bytes, page, rng, zero, true);
+                d.pages = {page};
+                d.name = QStringLiteral("catalogue leaf page %1 %2").arg(page).arg(zero ? QStringLiteral("zeroed") : QStringLiteral("random"));
+                break;
+            }
+            default: {
+                const int k = 1 + int(rng.bounded(2u));
+                while (d.pages.size() < k) {
+                    const qint64 page = any(foreign.indexes);
+                    if (!d.pages.contains(page))
+                        d.pages << page;
+                }
+                std::sort(d.pages.begin(), d.pages.end());
+                for (qint64 page : d.pages)
+                    spoilPage(d.bytes, page, rng, zero, true);
+                d.name = QStringLiteral("index page(s) %1 %2").arg(pageList(d.pages), zero ? QStringLiteral("zeroed") : QStringLiteral("random"));
+                break;
+            }
+            }
+            d.name = QStringLiteral("foreign rows, ") + d.name;
         } else if (kind == QLatin1String("header")) {
             const int bit = int(rng.bounded(16u));
             const qint64 at = 16 + (bit < 8 ? 0 : 1);
             d.bytes[at] = char(d.bytes.at(at) ^ char(1 << (bit % 8)));
+            d.pages = {1};
             const int size = uchar(d.bytes.at(16)) << 8 | uchar(d.bytes.at(17));
             d.name = QStringLiteral("header: page size %1 read as %2").arg(kPage).arg(size);
         } else {
@@ -926,6 +1157,7 @@ QList<Damage> damages(const QString& originalPath, int count, quint32 seed, cons
             const bool zero = n % 2 == 0;
             for (qint64 p : chosen)
                 spoilPage(d.bytes, p, rng, zero, true);
+            d.pages = chosen;
             d.name = QStringLiteral("%1 page(s) %2 %3").arg(kind, pageList(chosen), zero ? QStringLiteral("zeroed") : QStringLiteral("random"));
         }
         out << d;
@@ -963,7 +1195,8 @@ bool isJunkRow(qint64 rowid, const QStringList& values)
     return std::all_of(values.cbegin(), values.cend(), [](const QString& v) { return v == QLatin1String("n:"); });
 }
 
-QMap<QString, TableOutcome> compare(const QMap<QString, Rows>& original, const QMap<QString, Rows>& repaired)
+QMap<QString, TableOutcome> compare(const QMap<QString, Rows>& original, const QMap<QString, Rows>& repaired,
+                                    const QMap<QString, QSet<qint64>>& sound)
 {
     QMap<QString, TableOutcome> out;
     for (auto it = original.cbegin(); it != original.cend(); ++it) {
@@ -984,6 +1217,14 @@ QMap<QString, TableOutcome> compare(const QMap<QString, Rows>& original, const Q
                 ++o.kept;
             else
                 ++o.altered;
+        }
+        for (const qint64 r : sound.value(it.key())) {
+            if (!before.contains(r))
+                continue;
+            ++o.sound;
+            const auto found = after.constFind(r);
+            if (found == after.cend() || *found != before.value(r))
+                ++o.soundLost;
         }
         out.insert(it.key(), o);
     }

@@ -3,12 +3,14 @@
 // seed (the same seed always gives the same bytes), the damage a disk, a crash or a copy gone
 // wrong does to such a file (cut short, random bytes in a few pages, zeroed pages, the schema
 // page, the page of the file's own marks, inner pages of the worksheet rows, torn sectors, a few
-// random bytes, index entries changed in their order, a byte of a definition or of the header),
-// and the means to tell what a repaired file kept of the original and what a user would see of it.
+// random bytes, index entries changed in their order, a byte of a definition or of the header,
+// rows another tool wrote with damage elsewhere), and the means to tell what a repaired file kept
+// of the original, of the rows on the pages the damage left alone, and what a user would see of it.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -21,11 +23,33 @@ namespace support::corpus {
 // again, as users do, so the automatic numbers have gaps.
 void buildWorksheetFile(const QString& path, int taxpayers, int documentsEach, quint32 seed);
 
+// Changes rows of the file at path as another tool (the sqlite3 command line, a script, a hand
+// edit) writes them where the forms would refuse them, spread so that most leaf pages of the
+// worksheet rows hold some: documents numbered "A" and digits, a price per gallon of 0 where the
+// forms leave none, a series in Latin-1 (the bytes 4E BA 20 31, "Nº 1"); and suppliers' names in
+// Latin-1. The indexes stay in order (no indexed column changes).
+void writeForeignRows(const QString& path);
+
 // The rows of every table of a file as SQLite reads them, by rowid; each row's values (but a
 // column that is the rowid itself) as text with their storage class ("i:12", "t:abc", "n:" for
-// Null, ...). A table that cannot be read whole is left out.
+// Null, ...). A text that is no UTF-8 (another tool's, in Latin-1) is read as Latin-1, so that its
+// row is the same whether a repair keeps its bytes or writes the same characters in UTF-8 (and not
+// when it spoils them). A table that cannot be read whole is left out. otherEncoding, when given,
+// receives per table the numbers of the rows with such a text.
 using Rows = QHash<qint64, QStringList>;
-QMap<QString, Rows> readRows(const QString& path);
+QMap<QString, Rows> readRows(const QString& path, QMap<QString, QSet<qint64>>* otherEncoding = nullptr);
+
+// Where a file's rows lie: each leaf page of a table (the first page, the table of tables, aside),
+// the numbers of the rows its cells hold, and the pages those cells run on to.
+struct LeafPage {
+    qint64 page = 0;
+    QString table;
+    QList<qint64> rows;
+    QHash<qint64, QList<qint64>> overflow;   // of a row whose cell runs on, the pages it runs on to
+};
+QList<LeafPage> leafPages(const QString& path);
+// The numbers of the rows that lie wholly on pages not among damaged, per table.
+QMap<QString, QSet<qint64>> rowsOnSoundPages(const QList<LeafPage>& leaves, const QList<qint64>& damaged);
 
 // The tables whose rows the program's users enter (every table but the file's marks).
 QStringList userTables();
@@ -34,6 +58,10 @@ struct Damage {
     QString name;       // kind and where, e.g. "cut 1368268" or "random 3 pages (17, 203, 390)"
     QString kind;       // one of damageKinds()
     QByteArray bytes;   // the damaged file
+    QList<qint64> pages;   // the pages the damage touched (a cut: every page from the cut on)
+    // The file as it was before the damage where it is not the corpus's original ("foreign": the
+    // original with rows another tool wrote); empty otherwise. The copies of a kind share it.
+    QByteArray original;
 };
 
 // Every kind of damage, in the order a corpus deals them out:
@@ -50,7 +78,11 @@ struct Damage {
 // - "swapped": two cell pointers of one index page swapped;
 // - "ghost": one index entry, its page still in order, naming a row number no row has;
 // - "definition": one 'T' of a CREATE text in the table of tables written '#';
-// - "header": one bit of the header's page-size field flipped.
+// - "header": one bit of the header's page-size field flipped;
+// - "foreign": the original with rows another tool wrote (writeForeignRows), then damage
+//   elsewhere, by turns: a leaf page of the worksheet rows zeroed, torn sectors of one, a leaf
+//   page of a catalogue (taxpayers, suppliers) zeroed or random, one or two index pages zeroed or
+//   random.
 const QStringList& damageKinds();
 
 // The size of a corpus of these kinds in which every kind has its full share.
@@ -69,8 +101,12 @@ struct TableOutcome {
     qint64 invented = 0;   // rows under a number the original never had
     qint64 junk = 0;       // rows with nothing but their number (or a number below 1)
     qint64 gaps = 0;       // numbers below the original's highest that it did not use
+    qint64 sound = 0;      // rows of the original on pages the damage left alone (given sound)
+    qint64 soundLost = 0;  // of those, rows missing or changed
 };
-QMap<QString, TableOutcome> compare(const QMap<QString, Rows>& original, const QMap<QString, Rows>& repaired);
+// sound: the rows of the original on pages the damage left alone, per table (rowsOnSoundPages).
+QMap<QString, TableOutcome> compare(const QMap<QString, Rows>& original, const QMap<QString, Rows>& repaired,
+                                    const QMap<QString, QSet<qint64>>& sound = {});
 
 // The pages of a file that SQLite's page statistics list for a condition on them ("name =
 // 'Planilla_Det' AND pagetype = 'leaf'"), in the order of the pages.

@@ -2,15 +2,18 @@
 //   build/tools/repair_corpus [--count N] [--seed S] [--taxpayers T] [--documents D] [--kinds K,K...]
 //                             [--timeout SECONDS] [--jobs J] [--no-sqlite] [--keep FOLDER] [--list]
 // Makes a worksheet file of T taxpayers with D documents each (400 x 60 by default), N damaged
-// copies of it (by default 332, every kind of damage the corpus knows with its full share; --kinds
+// copies of it (by default 344, every kind of damage the corpus knows with its full share; --kinds
 // keeps to the kinds named), and repairs each one twice, each in a process of its own that is
 // stopped after the timeout: with the program's repair, and with SQLite's own recovery (the
 // sqlite3 command line's ".recover", with the stand-in for its page table that the Debian build
 // lacks, dbpage_shim beside this program). It prints, per kind of damage, whether each one ended,
-// the rows kept, altered, invented and junk rows, whether the loss the program told is right (at
-// least the rows gone, at most those and the numbers the original never used) and whether it is
-// exactly the rows gone, the files that show a user a wrong figure while no message names its
-// table, and the time; --list prints every file.
+// the rows kept, altered, invented and junk rows, the rows of sound pages lost (rows of the
+// original on the leaf pages the damage did not touch, as the original's bytes place them, that
+// are missing or changed after the repair), whether the loss the program told is right (at least
+// the rows gone, at most those and the numbers the original never used) and whether it is exactly
+// the rows gone, the files that show a user a wrong figure while no message names its table, and
+// the time; --list prints every file. For the copies with rows another tool wrote ("foreign") the
+// original is the file with those rows, before its damage.
 //
 // A wrong figure: the program's start-up is played on each copy. A copy whose check at open
 // passes is worked on as it is, silently; one found damaged is repaired and the notice names the
@@ -132,8 +135,30 @@ struct Result {
     Run ours, sqlite;
 };
 
+// A file as it was before its damage: its rows, where its figures are kept, where its rows lie.
+struct Original {
+    QMap<QString, Rows> rows;
+    QString figures;
+    QList<LeafPage> leaves;
+};
+
+// The original at path; its figures are written beside it.
+std::optional<Original> originalOf(const QString& path)
+{
+    Original o;
+    o.rows = readRows(path);
+    o.leaves = leafPages(path);
+    o.figures = path + QStringLiteral(".figures");
+    const std::optional<Figures> figures = figuresOf(path, kConnect);
+    QFile f(o.figures);
+    if (!figures || !f.open(QIODevice::WriteOnly))
+        return std::nullopt;
+    f.write(figuresText(*figures));
+    return o;
+}
+
 Run runOurs(const QString& program, const QString& file, int timeoutMs, const QMap<QString, Rows>& original,
-            const QString& originalFigures)
+            const QString& originalFigures, const QMap<QString, QSet<qint64>>& sound)
 {
     Run r;
     QProcess p;
@@ -163,12 +188,12 @@ Run runOurs(const QString& program, const QString& file, int timeoutMs, const QM
         else if (w.first() == QLatin1String("loss"))
             r.uncounted[w.value(1)] = w.value(3).toLongLong();
     }
-    r.tables = compare(original, r.repaired ? readRows(file) : QMap<QString, Rows>());
+    r.tables = compare(original, r.repaired ? readRows(file) : QMap<QString, Rows>(), sound);
     return r;
 }
 
 Run runSqlite(const QString& program, const QString& shim, const QString& file, int timeoutMs, const QMap<QString, Rows>& original,
-              const QString& originalFigures)
+              const QString& originalFigures, const QMap<QString, QSet<qint64>>& sound)
 {
     Run r;
     const QString sql = file + QStringLiteral(".recover.sql");
@@ -204,7 +229,7 @@ Run runSqlite(const QString& program, const QString& shim, const QString& file, 
     for (auto it = rows.cbegin(); it != rows.cend(); ++it)
         if (it.key().startsWith(QLatin1String("lost_and_found")))
             r.lostAndFound += it.value().size();
-    r.tables = compare(original, rows);
+    r.tables = compare(original, rows, sound);
     if (r.repaired) {
         // What a user would see of the recovered copy, through the program (in a process of its own).
         QProcess look;
@@ -234,12 +259,12 @@ qint64 sum(const QMap<QString, TableOutcome>& t, qint64 TableOutcome::*field, co
 void printTable(const QList<Result>& results, const QStringList& kinds, bool withSqlite)
 {
     std::printf("\n| damage | files | who | ended | repaired | rows kept | of | altered | invented | junk | "
-                "lost+found | loss told right | told exactly | wrong figure, table unnamed | median s | max s |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+                "rows of sound pages lost | lost+found | loss told right | told exactly | wrong figure, table unnamed | median s | max s |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const QString& kind : kinds) {
         for (int who = 0; who < (withSqlite ? 2 : 1); ++who) {
             int files = 0, ended = 0, repaired = 0, toldRight = 0, toldExactly = 0, wrong = 0, wrongSilent = 0;
-            qint64 kept = 0, of = 0, altered = 0, invented = 0, junk = 0, lf = 0;
+            qint64 kept = 0, of = 0, altered = 0, invented = 0, junk = 0, lf = 0, sound = 0, soundLost = 0;
             QList<double> times;
             for (const Result& r : results) {
                 if (kind != QLatin1String("all") && r.kind != kind)
@@ -261,6 +286,8 @@ void printTable(const QList<Result>& results, const QStringList& kinds, bool wit
                 altered += sum(run.tables, &TableOutcome::altered);
                 invented += sum(run.tables, &TableOutcome::invented);
                 junk += sum(run.tables, &TableOutcome::junk);
+                sound += sum(run.tables, &TableOutcome::sound);
+                soundLost += sum(run.tables, &TableOutcome::soundLost);
                 if (who == 0) {
                     bool right = true;
                     bool exactly = true;   // every count told is the rows really gone
@@ -285,10 +312,11 @@ void printTable(const QList<Result>& results, const QStringList& kinds, bool wit
                 continue;
             std::sort(times.begin(), times.end());
             const QString wrongText = who == 0 ? QStringLiteral("%1 (%2 opened silently)").arg(wrong).arg(wrongSilent) : QString::number(wrong);
-            std::printf("| %s | %d | %s | %d | %d | %lld | %lld | %lld | %lld | %lld | %lld | %s | %s | %s | %.2f | %.2f |\n",
+            std::printf("| %s | %d | %s | %d | %d | %lld | %lld | %lld | %lld | %lld | %lld of %lld | %lld | %s | %s | %s | %.2f | %.2f |\n",
                         qPrintable(kind), files, who == 0 ? "ours" : "sqlite", ended, repaired,
                         static_cast<long long>(kept), static_cast<long long>(of), static_cast<long long>(altered),
-                        static_cast<long long>(invented), static_cast<long long>(junk), static_cast<long long>(lf),
+                        static_cast<long long>(invented), static_cast<long long>(junk), static_cast<long long>(soundLost),
+                        static_cast<long long>(sound), static_cast<long long>(lf),
                         who == 0 ? qPrintable(QStringLiteral("%1 of %2").arg(toldRight).arg(repaired)) : "-",
                         who == 0 ? qPrintable(QStringLiteral("%1 of %2").arg(toldExactly).arg(repaired)) : "-",
                         qPrintable(wrongText), times.at(times.size() / 2), times.last());
@@ -345,18 +373,31 @@ int main(int argc, char** argv)
     const QString base = folder + QStringLiteral("/original.mdb");
     QFile::remove(base);
     buildWorksheetFile(base, taxpayers, documents, seed);
-    const QMap<QString, Rows> original = readRows(base);
-    const QString originalFigures = folder + QStringLiteral("/original.figures");
-    {
-        const std::optional<Figures> figures = figuresOf(base, kConnect);
-        QFile f(originalFigures);
-        if (!figures || !f.open(QIODevice::WriteOnly)) {
-            std::fprintf(stderr, "cannot read the original's figures\n");
+    const std::optional<Original> plain = originalOf(base);
+    if (!plain) {
+        std::fprintf(stderr, "cannot read the original's figures\n");
+        return 1;
+    }
+    const QMap<QString, Rows>& original = plain->rows;
+    const QList<Damage> corpus = damages(base, count, seed, asked);
+    // The copies with rows another tool wrote share the file they were before their damage.
+    std::optional<Original> foreign;
+    for (const Damage& d : corpus) {
+        if (d.original.isEmpty() || foreign)
+            continue;
+        const QString path = folder + QStringLiteral("/original-foreign.mdb");
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(d.original) != d.original.size()) {
+            std::fprintf(stderr, "cannot write the original with foreign rows\n");
             return 1;
         }
-        f.write(figuresText(*figures));
+        f.close();
+        foreign = originalOf(path);
+        if (!foreign) {
+            std::fprintf(stderr, "cannot read the figures of the original with foreign rows\n");
+            return 1;
+        }
     }
-    const QList<Damage> corpus = damages(base, count, seed, asked);
     const QString shim = QCoreApplication::applicationDirPath() + QStringLiteral("/dbpage_shim");
     std::printf("original: %lld bytes, %lld worksheet rows; %lld damaged files; timeout %d s\n",
                 static_cast<long long>(QFileInfo(base).size()), static_cast<long long>(original.value(QStringLiteral("Planilla_Det")).size()),
@@ -368,6 +409,8 @@ int main(int argc, char** argv)
     auto worker = [&] {
         for (int i = next++; i < corpus.size(); i = next++) {
             const Damage& d = corpus.at(i);
+            const Original& before = d.original.isEmpty() ? *plain : *foreign;
+            const QMap<QString, QSet<qint64>> sound = rowsOnSoundPages(before.leaves, d.pages);
             Result& r = results[i];
             r.name = d.name;
             r.kind = d.kind;
@@ -380,11 +423,11 @@ int main(int argc, char** argv)
                 f.write(d.bytes);
             };
             write();
-            r.ours = runOurs(QCoreApplication::applicationFilePath(), file, timeoutMs, original, originalFigures);
+            r.ours = runOurs(QCoreApplication::applicationFilePath(), file, timeoutMs, before.rows, before.figures, sound);
             if (withSqlite) {
                 write();
                 r.sqlite = runSqlite(QCoreApplication::applicationFilePath(), QFileInfo::exists(shim + QStringLiteral(".so")) ? shim : QString(),
-                                     file, timeoutMs, original, originalFigures);
+                                     file, timeoutMs, before.rows, before.figures, sound);
             }
             if (list) {
                 const std::lock_guard<std::mutex> lock(printing);
@@ -401,11 +444,13 @@ int main(int argc, char** argv)
                         text += QStringLiteral(" UNNAMED");
                     return text;
                 };
-                std::printf("%3d %-50s ours: %s %5.2fs kept %lld/%lld junk %lld told %lld figures %s%s | sqlite: %s %5.2fs kept %lld lf %lld figures %s\n", i,
+                std::printf("%3d %-50s ours: %s %5.2fs kept %lld/%lld junk %lld sound lost %lld/%lld told %lld figures %s%s | sqlite: %s %5.2fs kept %lld lf %lld figures %s\n", i,
                             qPrintable(d.name), !r.ours.ended ? "HANG " : r.ours.repaired ? "ok   " : qPrintable(QStringLiteral("%1 ").arg(r.ours.refusal)),
                             r.ours.seconds, static_cast<long long>(sum(r.ours.tables, &TableOutcome::kept)),
                             static_cast<long long>(sum(r.ours.tables, &TableOutcome::original)),
                             static_cast<long long>(sum(r.ours.tables, &TableOutcome::junk)),
+                            static_cast<long long>(sum(r.ours.tables, &TableOutcome::soundLost)),
+                            static_cast<long long>(sum(r.ours.tables, &TableOutcome::sound)),
                             static_cast<long long>(std::accumulate(r.ours.reported.cbegin(), r.ours.reported.cend(), 0LL)),
                             r.ours.silent ? "(opened silently) " : "", qPrintable(figures(r.ours)),
                             !r.sqlite.ended ? "HANG" : r.sqlite.repaired ? "ok  " : "none", r.sqlite.seconds,
