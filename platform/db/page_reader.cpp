@@ -922,8 +922,12 @@ private:
         QSet<qint64> placed;   // the numbers of the rows in their place
         for (const Leaf& leaf : leaves) {
             const QSet<qint64> numbers(leaf.numbers.cbegin(), leaf.numbers.cend());
-            if (leaf.damaged || numbers.intersects(repeated))
+            // A sound leaf that holds a number a damaged one repeats keeps its rows; what the
+            // engine reads under that number may be either's, so they are told in doubt.
+            if (leaf.damaged)
                 doubtful.unite(numbers);
+            else if (numbers.intersects(repeated))
+                found_.odd[table.name].unite(numbers);
             for (int i = 0; i < leaf.rows.size(); ++i)
                 if (leaf.inPlace.at(i))
                     placed.insert(leaf.rows.at(i).rowid);
@@ -938,6 +942,10 @@ private:
                     continue;
                 taken.insert(row.rowid);
                 out_[table.name] << row;
+                // The row of a number a damaged leaf repeats comes from this sound one: it is kept
+                // as it is, in doubt.
+                if (!leaf.damaged && doubtful.remove(row.rowid))
+                    found_.odd[table.name].insert(row.rowid);
             }
         }
         if (table.root > 0 && !trees_.at(t).broken && doubtful.isEmpty() && !found_.strays.contains(table.name)

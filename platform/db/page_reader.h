@@ -116,12 +116,13 @@ struct Findings {
     // is gone as zeros.
     QHash<QString, QSet<qint64>> cut;
     // The numbers of the rows on a damaged page of the table's own: a cell on it that is no whole
-    // record, a key out of its order on it or outside the bounds its inner pages give, a key that
-    // another cell of the table repeats, or a row not of the table's shape. What the engine reads
-    // under them may not be what was written: such a row is kept only when rowFits says so.
+    // record, a key out of its order on it or outside the bounds its inner pages give, or a row
+    // not of the table's shape. What the engine reads under them may not be what was written:
+    // such a row is kept only when rowFits says so.
     QHash<QString, QSet<qint64>> doubtful;
-    // The numbers of rows of sound pages with a value the program never writes (valuesFit): kept
-    // as they are, and told as in doubt.
+    // The numbers of rows of sound pages that are kept as they are and told in doubt: a row with a
+    // value the program never writes (valuesFit), or a row of a leaf that holds a number a cell of
+    // a damaged page repeats.
     QHash<QString, QSet<qint64>> odd;
     // Numbers that more than one cell of the table claims: what the engine reads under them is
     // either one's; the row read from the pages is the one in its place.

@@ -1039,12 +1039,14 @@ void TestRepair::damagedWorksheetPageIsToldInFull()
 void TestRepair::rowsAnotherToolWroteKeepTheirSoundPages_data()
 {
     QTest::addColumn<QString>("written");   // what another tool wrote over the documents
-    QTest::addColumn<bool>("leaf");         // a leaf of the documents is broken; otherwise their first (inner) page
+    QTest::addColumn<QString>("damage");    // "leaf", "first page" or "repeated" (below)
     const QString letters = QStringLiteral("UPDATE Planilla_Det SET NoDoc = 'A' || Secuencia WHERE Secuencia <= 600");
     const QString gallons = QStringLiteral("UPDATE Planilla_Det SET Galon = 0.0");
-    QTest::newRow("document numbers with a letter, a leaf broken") << letters << true;
-    QTest::newRow("gallons of 0 on every document, a leaf broken") << gallons << true;
-    QTest::newRow("gallons of 0 on every document, their first page broken") << gallons << false;
+    QTest::newRow("document numbers with a letter, a leaf broken") << letters << QStringLiteral("leaf");
+    QTest::newRow("gallons of 0 on every document, a leaf broken") << gallons << QStringLiteral("leaf");
+    QTest::newRow("gallons of 0 on every document, their first page broken") << gallons << QStringLiteral("first page");
+    // A row's number on a leaf damaged into the first number of the next leaf, which is sound.
+    QTest::newRow("gallons of 0 on every document, a number repeated") << gallons << QStringLiteral("repeated");
 }
 
 // Another tool wrote documents the forms would not save (a document number with a letter, 0
@@ -1054,7 +1056,7 @@ void TestRepair::rowsAnotherToolWroteKeepTheirSoundPages_data()
 void TestRepair::rowsAnotherToolWroteKeepTheirSoundPages()
 {
     QFETCH(QString, written);
-    QFETCH(bool, leaf);
+    QFETCH(QString, damage);
     Biblio::setRepairRules();   // the forms' checks, as the start-up sets them
     const auto noRules = qScopeGuard([] {
         for (const char* table : {"Planilla_Det", "Contribuyentes", "Proveedores", "ISR"})
@@ -1066,13 +1068,25 @@ void TestRepair::rowsAnotherToolWroteKeepTheirSoundPages()
     const auto before = support::corpus::readRows(path);
     QVERIFY(before.value(QStringLiteral("Planilla_Det")).size() > 800);
     const QList<qint64> leaves = support::corpus::pagesOf(path, QStringLiteral("name = 'Planilla_Det' AND pagetype = 'leaf'"));
-    const qint64 page = leaf ? leaves.at(leaves.size() / 3)
-                             : scalar(path, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Planilla_Det'"));
-    QSet<qint64> onPage;
-    if (leaf)
-        for (const LeafCell& cell : leafCells(support::fileBytes(path).mid((page - 1) * 4096, 4096)))
+    const qint64 page = damage == QLatin1String("first page")
+        ? scalar(path, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Planilla_Det'"))
+        : leaves.at(leaves.size() / 3);
+    QSet<qint64> onPage;   // the rows of the damaged page
+    QByteArray bytes = support::fileBytes(path);
+    const QList<LeafCell> cells = leafCells(bytes.mid((page - 1) * 4096, 4096));
+    if (damage != QLatin1String("first page"))
+        for (const LeafCell& cell : cells)
             onPage.insert(cell.rowid);
-    breakPage(path, page, '\0');
+    if (damage == QLatin1String("repeated")) {
+        const qint64 next = leafCells(bytes.mid((leaves.at(leaves.size() / 3 + 1) - 1) * 4096, 4096)).first().rowid;
+        const LeafCell& early = cells.at(2);
+        QVERIFY(early.rowidLength == 2 && next >= 128 && next < 16384);
+        bytes[(page - 1) * 4096 + early.rowidAt] = char(0x80 | (next >> 7));
+        bytes[(page - 1) * 4096 + early.rowidAt + 1] = char(next & 0x7F);
+        writeBytes(path, bytes);
+    } else {
+        breakPage(path, page, '\0');
+    }
 
     QList<RepairLoss> losses;
     QCOMPARE(support::dbErrorOf([&] { repairDatabase(path, &losses, kConnect); }), 0);
