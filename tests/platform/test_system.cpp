@@ -55,6 +55,26 @@ public:
     std::atomic<int> requests{0};
 };
 
+// A later copy, started on a thread of its own in the environment of the moment: whether it ran,
+// whether the running copy took its request, whether it found no place for its lock.
+struct LaterCopy {
+    explicit LaterCopy(const QString& name)
+        : thread(QThread::create([this, name] {
+              sys::SingleInstance later(name);
+              result = later.tryBecomePrimary() ? 1 : 0;
+              taken = later.restoreTaken();
+              unavailable = later.lockUnavailable();
+          }))
+    {
+        thread->start();
+    }
+    ~LaterCopy() { thread->wait(); }
+    std::atomic<int> result{-1};
+    std::atomic<bool> taken{false};
+    std::atomic<bool> unavailable{true};
+    std::unique_ptr<QThread> thread;
+};
+
 QString uniqueSocketName()
 {
     return QStringLiteral("zal-test-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
@@ -573,20 +593,11 @@ void TestSystem::copyRefusedAnywhereReleasesAllAndAsksThere()
     environment.set("TMPDIR", tempParent.path());
     environment.set("XDG_CACHE_HOME", cacheParent.path());
     environment.set("XDG_RUNTIME_DIR", run.path());
-    std::atomic<int> result{-1};
-    std::atomic<bool> taken{false};
-    std::atomic<bool> unavailable{true};
-    std::unique_ptr<QThread> thread(QThread::create([&] {
-        SingleInstance later(name);
-        result = later.tryBecomePrimary() ? 1 : 0;
-        taken = later.restoreTaken();
-        unavailable = later.lockUnavailable();
-    }));
-    thread->start();
-    QTRY_VERIFY(thread->isFinished());
-    QCOMPARE(result.load(), 0);
-    QVERIFY(!unavailable.load());
-    QVERIFY(taken.load());
+    LaterCopy later(name);
+    QTRY_VERIFY(later.thread->isFinished());
+    QCOMPARE(later.result.load(), 0);
+    QVERIFY(!later.unavailable.load());
+    QVERIFY(later.taken.load());
     QCOMPARE(server.requests.load(), 1);
     // None of its locks is left, and it listens nowhere.
     for (const QString& folder : {run.path(), inTemp, inCache}) {
@@ -622,19 +633,12 @@ void TestSystem::copyRefusedByACopyThatLetsGoReachesTheOneThatRuns()
     environment.set("TMPDIR", tempParent.path());
     environment.set("XDG_CACHE_HOME", cacheParent.path());
     environment.set("XDG_RUNTIME_DIR", run.path());
-    std::atomic<int> result{-1};
-    std::atomic<bool> taken{false};
-    std::unique_ptr<QThread> thread(QThread::create([&] {
-        SingleInstance later(name);
-        result = later.tryBecomePrimary() ? 1 : 0;
-        taken = later.restoreTaken();
-    }));
-    thread->start();
+    LaterCopy later(name);
     QThread::msleep(100);   // the later copy meets the leaving one's lock, whose socket is never there
     leaving.reset();
-    QTRY_VERIFY(thread->isFinished());
-    QCOMPARE(result.load(), 0);
-    QVERIFY(taken.load());
+    QTRY_VERIFY(later.thread->isFinished());
+    QCOMPARE(later.result.load(), 0);
+    QVERIFY(later.taken.load());
     QCOMPARE(server.requests.load(), 1);
 }
 
