@@ -296,24 +296,30 @@ void DBGrid::setKeyColumns(const QList<int>& columns)
         fitColumns();
 }
 
-int DBGrid::cellWidth(int row, int column) const
+int DBGrid::cellPadding() const
 {
-    // A cell's text with the margins the view draws around it, and the grid line.
-    const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 2;
-    return fontMetrics().horizontalAdvance(model_->data(model_->index(row, column), Qt::DisplayRole).toString()) + padding;
+    // The margins the view draws around a cell's text, and the grid line.
+    return 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 2;
+}
+
+int DBGrid::cellWidth(const QFontMetrics& metrics, int padding, int row, int column) const
+{
+    return metrics.horizontalAdvance(model_->data(model_->index(row, column), Qt::DisplayRole).toString()) + padding;
 }
 
 void DBGrid::measureKeyColumns()
 {
     // Every row: a key's values are short, and each must show whole wherever the user scrolls to.
     keyWidths_.clear();
+    const QFontMetrics metrics(font());
+    const int padding = cellPadding();
     const int rows = model_->rowCount();
     for (const int c : keyColumns_) {
         if (c < 0 || c >= model_->columnCount())
             continue;
         int width = 0;
         for (int r = 0; r < rows; ++r)
-            width = qMax(width, cellWidth(r, c));
+            width = qMax(width, cellWidth(metrics, padding, r, c));
         keyWidths_.insert(c, width);
     }
     keysMeasured_ = true;
@@ -342,6 +348,8 @@ void DBGrid::fitColumns()
     const int first = qMax(0, rowAt(0));
     int last = rowAt(viewport()->height() - 1);
     last = qMin(rows - 1, (last < 0 ? rows - 1 : last) + kRowsBeyondView);
+    const QFontMetrics metrics(font());
+    const int padding = cellPadding();
     QList<int> wanted(columns), least(columns);
     for (int c = 0; c < columns; ++c) {
         least[c] = horizontalHeader()->sectionSizeHint(c);
@@ -351,7 +359,7 @@ void DBGrid::fitColumns()
         }
         int width = least[c];
         for (int r = first; r <= last; ++r)
-            width = qMax(width, cellWidth(r, c));
+            width = qMax(width, cellWidth(metrics, padding, r, c));
         wanted[c] = width;
     }
     // Too wide for the grid: the widest columns give up width (never below their headings)

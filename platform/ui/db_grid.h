@@ -20,6 +20,7 @@
 // anew. It is read-only: records are changed through the forms' boxes, never typed into the grid.
 #include "platform/db/database.h"
 
+#include <QFontMetrics>
 #include <QHash>
 #include <QPointer>
 #include <QTableView>
@@ -95,7 +96,8 @@ protected:
 private:
     void fitColumns();
     void measureKeyColumns();
-    int cellWidth(int row, int column) const;
+    int cellPadding() const;
+    int cellWidth(const QFontMetrics& metrics, int padding, int row, int column) const;
     void watch(const db::Recordset& rs);
     void unwatch();
     void recordsetChanged(db::Recordset::Change change);

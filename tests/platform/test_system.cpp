@@ -55,11 +55,12 @@ public:
     std::atomic<int> requests{0};
 };
 
-// A later copy, started on a thread of its own in the environment of the moment: whether it ran,
-// whether the running copy took its request, whether it found no place for its lock.
+// A later copy, started on a thread of its own with the temporary, cache and runtime folders
+// given: whether it ran, whether the running copy took its request, whether it found no place for
+// its lock.
 struct LaterCopy {
-    explicit LaterCopy(const QString& name)
-        : thread(QThread::create([this, name] {
+    LaterCopy(const QString& name, const QString& temp, const QString& cache, const QString& runtime)
+        : environment(places(temp, cache, runtime)), thread(QThread::create([this, name] {
               sys::SingleInstance later(name);
               result = later.tryBecomePrimary() ? 1 : 0;
               taken = later.restoreTaken();
@@ -69,6 +70,15 @@ struct LaterCopy {
         thread->start();
     }
     ~LaterCopy() { thread->wait(); }
+    static std::unique_ptr<support::ScopedEnvironment> places(const QString& temp, const QString& cache, const QString& runtime)
+    {
+        auto environment = std::make_unique<support::ScopedEnvironment>();
+        environment->set("TMPDIR", temp);
+        environment->set("XDG_CACHE_HOME", cache);
+        environment->set("XDG_RUNTIME_DIR", runtime);
+        return environment;
+    }
+    std::unique_ptr<support::ScopedEnvironment> environment;
     std::atomic<int> result{-1};
     std::atomic<bool> taken{false};
     std::atomic<bool> unavailable{true};
@@ -589,11 +599,7 @@ void TestSystem::copyRefusedAnywhereReleasesAllAndAsksThere()
     RunningCopySocket server;
     QVERIFY(server.listen(heldFolder + QLatin1Char('/') + name));
 
-    support::ScopedEnvironment environment;
-    environment.set("TMPDIR", tempParent.path());
-    environment.set("XDG_CACHE_HOME", cacheParent.path());
-    environment.set("XDG_RUNTIME_DIR", run.path());
-    LaterCopy later(name);
+    LaterCopy later(name, tempParent.path(), cacheParent.path(), run.path());
     QTRY_VERIFY(later.thread->isFinished());
     QCOMPARE(later.result.load(), 0);
     QVERIFY(!later.unavailable.load());
@@ -629,11 +635,7 @@ void TestSystem::copyRefusedByACopyThatLetsGoReachesTheOneThatRuns()
     RunningCopySocket server;
     QVERIFY(server.listen(inTemp + QLatin1Char('/') + name));
 
-    support::ScopedEnvironment environment;
-    environment.set("TMPDIR", tempParent.path());
-    environment.set("XDG_CACHE_HOME", cacheParent.path());
-    environment.set("XDG_RUNTIME_DIR", run.path());
-    LaterCopy later(name);
+    LaterCopy later(name, tempParent.path(), cacheParent.path(), run.path());
     QThread::msleep(100);   // the later copy meets the leaving one's lock, whose socket is never there
     leaving.reset();
     QTRY_VERIFY(later.thread->isFinished());
